@@ -1,0 +1,8 @@
+#include "prep.h"
+
+int main(void)
+{
+    prep();
+    run(); // never returns
+    return 0;
+}

@@ -1,0 +1,7 @@
+#include "prep.h"
+
+void run(void)
+{
+    for (;;)
+        swiWaitForVBlank();
+}
