@@ -1,0 +1,2 @@
+# The pictures library is added here.
+add_library(pictures INTERFACE)
