@@ -1,0 +1,378 @@
+// The rotated-picture renderer: its figures with the demo's arguments, the
+// triangle test, and bit-for-bit agreement with the plain oracle in
+// reference/ on the demo's turn, random pictures and awkward arguments.
+#include "prep.h"
+#include "reference/rotated_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kScreen = 256 * 192;
+
+// Two frame buffers with a screen's worth of guard memory on either side,
+// so that a stray read or write outside the visible area shows up. Every
+// kind of pixel is told apart by its top bits: picture pixels have bit 15
+// set, the clean background bit 14, the untouched destination bit 13.
+struct Screens {
+    std::vector<u16> sourceMemory = std::vector<u16>(3 * kScreen);
+    std::vector<u16> destMemory = std::vector<u16>(3 * kScreen);
+    u16* source = sourceMemory.data() + kScreen;
+    u16* dest = destMemory.data() + kScreen;
+
+    Screens()
+    {
+        for (int k = 0; k < 3 * kScreen; ++k) {
+            sourceMemory[k] = 0x4000 | (k & 0x3FFF);
+            destMemory[k] = 0x2000 | (k & 0x1FFF);
+        }
+    }
+    u16 at(int column, int row) const { return dest[row * 256 + column]; }
+    bool isPicture(int column, int row) const { return at(column, row) & 0x8000; }
+    int element(int column, int row) const { return at(column, row) & 0x7FFF; }
+    bool isRestored(int column, int row) const
+    {
+        return at(column, row) == source[row * 256 + column];
+    }
+    bool isUntouched(int column, int row) const
+    {
+        return at(column, row) == (0x2000 | ((kScreen + row * 256 + column) & 0x1FFF));
+    }
+};
+
+// A picture whose pixel k holds k, so that every drawn pixel names the
+// element it came from; elements past `length` hold a marker that would
+// show as an element number past the picture.
+std::vector<u16> numberedPicture(int length, int capacity)
+{
+    std::vector<u16> picture(capacity, 0x1FFF);
+    for (int k = 0; k < length; ++k)
+        picture[k] = k;
+    return picture;
+}
+
+void drawDemo(Screens& screens, std::vector<u16>& picture, float angle)
+{
+    drawRotatedBitMap(screens.source, screens.dest, 50, 80, picture.data(), 0, 0, 86, 77, angle);
+}
+
+struct Box {
+    int left, top, right, bottom;
+};
+
+// The smallest rectangle holding every written pixel, and how many of the
+// written pixels are picture pixels and restored ones.
+struct Census {
+    Box written{256, 192, -1, -1};
+    Box picture{256, 192, -1, -1};
+    int pictureCount = 0;
+    int restoredCount = 0;
+};
+
+void widen(Box& box, int column, int row)
+{
+    box.left = std::min(box.left, column);
+    box.right = std::max(box.right, column);
+    box.top = std::min(box.top, row);
+    box.bottom = std::max(box.bottom, row);
+}
+
+Census takeCensus(const Screens& screens)
+{
+    Census census;
+    for (int row = 0; row < 192; ++row)
+        for (int column = 0; column < 256; ++column) {
+            if (screens.isUntouched(column, row))
+                continue;
+            widen(census.written, column, row);
+            if (screens.isPicture(column, row)) {
+                ++census.pictureCount;
+                widen(census.picture, column, row);
+            } else {
+                EXPECT_TRUE(screens.isRestored(column, row)) << column << "," << row;
+                ++census.restoredCount;
+            }
+        }
+    return census;
+}
+
+void expectGuardsUntouched(const Screens& screens)
+{
+    for (int k = 0; k < kScreen; ++k) {
+        ASSERT_EQ(screens.destMemory[k], 0x2000 | (k & 0x1FFF)) << "before, element " << k;
+        int after = 2 * kScreen + k;
+        ASSERT_EQ(screens.destMemory[after], 0x2000 | (after & 0x1FFF)) << "after, " << k;
+    }
+}
+
+TEST(RotatedFigures, UprightPictureAndItsMendedEdge)
+{
+    Screens screens;
+    std::vector<u16> picture = numberedPicture(86 * 77, 65536);
+    drawDemo(screens, picture, 0.0f);
+    Census census = takeCensus(screens);
+
+    // Box columns -1..87 and rows -1..78, every position repainted.
+    EXPECT_EQ(census.pictureCount + census.restoredCount, 7120);
+    EXPECT_EQ(census.written.left, 49);
+    EXPECT_EQ(census.written.right, 137);
+    EXPECT_EQ(census.written.top, 79);
+    EXPECT_EQ(census.written.bottom, 158);
+
+    for (int j = 0; j < 77; ++j)
+        for (int i = 0; i < 86; ++i)
+            ASSERT_EQ(screens.at(50 + i, 80 + j), 0x8000 | (i + 86 * j)) << i << "," << j;
+    // One past the last column shows the first pixel of the next row.
+    for (int j = 0; j < 76; ++j)
+        EXPECT_EQ(screens.at(136, 80 + j), 0x8000 | (86 + 86 * j)) << j;
+    // The 88 positions that would read past the picture show the background.
+    for (int i = 0; i <= 86; ++i)
+        EXPECT_TRUE(screens.isRestored(50 + i, 157)) << i;
+    EXPECT_TRUE(screens.isRestored(136, 156));
+
+    EXPECT_EQ(census.pictureCount, 6786 - 88);
+    EXPECT_EQ(census.restoredCount, 334 + 88);
+    expectGuardsUntouched(screens);
+}
+
+TEST(RotatedFigures, HalfRadianTurn)
+{
+    Screens screens;
+    std::vector<u16> picture = numberedPicture(86 * 77, 65536);
+    drawDemo(screens, picture, 0.5f);
+    Census census = takeCensus(screens);
+
+    // Box columns -14..99 and rows -16..93, all of it repainted.
+    EXPECT_EQ(census.written.left, 50 - 14);
+    EXPECT_EQ(census.written.right, 50 + 99);
+    EXPECT_EQ(census.written.top, 80 - 16);
+    EXPECT_EQ(census.written.bottom, 80 + 93);
+    EXPECT_EQ(census.pictureCount + census.restoredCount, 12540);
+    EXPECT_EQ(census.pictureCount, 6419);
+    EXPECT_EQ(census.restoredCount, 6121);
+
+    // The turned corners (24, -15), (98, 26), (62, 92), (-13, 51) are the
+    // extreme picture pixels, each alone on its outermost row or column.
+    EXPECT_EQ(census.picture.top, 80 - 15);
+    EXPECT_EQ(census.picture.right, 50 + 98);
+    EXPECT_EQ(census.picture.bottom, 80 + 92);
+    EXPECT_EQ(census.picture.left, 50 - 13);
+    const int corners[4][2] = {{24, -15}, {98, 26}, {62, 92}, {-13, 51}};
+    for (const auto& corner : corners)
+        EXPECT_TRUE(screens.isPicture(50 + corner[0], 80 + corner[1])) << corner[0];
+    int topRow = 0, rightColumn = 0;
+    for (int column = 0; column < 256; ++column)
+        topRow += screens.isPicture(column, 65);
+    for (int row = 0; row < 192; ++row)
+        rightColumn += screens.isPicture(148, row);
+    EXPECT_EQ(topRow, 1);
+    EXPECT_EQ(rightColumn, 1);
+
+    int leastX = 99, greatestX = -1, leastY = 99, greatestY = -1;
+    for (int row = 0; row < 192; ++row)
+        for (int column = 0; column < 256; ++column)
+            if (screens.isPicture(column, row)) {
+                int element = screens.element(column, row);
+                ASSERT_LT(element, 86 * 77);
+                leastX = std::min(leastX, element % 86);
+                greatestX = std::max(greatestX, element % 86);
+                leastY = std::min(leastY, element / 86);
+                greatestY = std::max(greatestY, element / 86);
+            }
+    EXPECT_EQ(leastX, 1);
+    EXPECT_EQ(greatestX, 85);
+    EXPECT_EQ(leastY, 1);
+    EXPECT_EQ(greatestY, 76);
+}
+
+TEST(TriangleTest, SignCountsZeroAsPositive)
+{
+    EXPECT_EQ(sign(0), 1);
+    EXPECT_EQ(sign(-1), -1);
+    EXPECT_EQ(sign(std::numeric_limits<int>::min()), -1);
+    EXPECT_EQ(sign(std::numeric_limits<int>::max()), 1);
+}
+
+TEST(TriangleTest, OrderOfVerticesDecidesTheEdges)
+{
+    struct Case {
+        int x1, x2, x3, y1, y2, y3, px, py, inside;
+    };
+    const Case cases[] = {
+        // Clockwise on the screen: edges and vertices are inside.
+        {0, 86, 86, 0, 0, 77, 50, 30, 1},
+        {0, 86, 86, 0, 0, 77, 86, 77, 1},
+        {0, 86, 86, 0, 0, 77, 43, 0, 1},
+        {0, 86, 86, 0, 0, 77, 86, 40, 1},
+        {0, 86, 86, 0, 0, 77, 43, 38, 1},
+        {0, 86, 86, 0, 0, 77, 0, 40, 0},
+        {0, 86, 86, 0, 0, 77, 87, 40, 0},
+        {0, 86, 86, 0, 0, 77, 50, -1, 0},
+        // Counter-clockwise: edges and vertices are outside.
+        {0, 86, 86, 0, 77, 0, 50, 30, 1},
+        {0, 86, 86, 0, 77, 0, 43, 38, 1},
+        {0, 86, 86, 0, 77, 0, 0, 0, 0},
+        {0, 86, 86, 0, 77, 0, 86, 77, 0},
+        {0, 86, 86, 0, 77, 0, 43, 0, 0},
+        {0, 86, 86, 0, 77, 0, 86, 40, 0},
+        // Collinear: the whole line, beyond the vertices too.
+        {0, 2, 4, 0, 2, 4, 1, 1, 1},
+        {0, 2, 4, 0, 2, 4, 5, 5, 1},
+        {0, 2, 4, 0, 2, 4, -3, -3, 1},
+        {0, 2, 4, 0, 2, 4, 1, 2, 0},
+        // Coinciding vertices: every point.
+        {7, 7, 7, 3, 3, 3, -100, 50, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pointInTriangle(c.x1, c.x2, c.x3, c.y1, c.y2, c.y3, c.px, c.py), c.inside)
+            << "(" << c.x1 << "," << c.y1 << ") (" << c.x2 << "," << c.y2 << ") (" << c.x3
+            << "," << c.y3 << ") point (" << c.px << "," << c.py << ")";
+}
+
+// Draws the same call with the renderer and with the oracle into two equal
+// pairs of screens and demands equal frame buffers, guards included.
+struct Call {
+    u16 bufferX, bufferY;
+    u8 bitmapX, bitmapY;
+    u16 width;
+    u8 height;
+    float angle;
+};
+
+void expectSameAsOracle(Screens& mine, Screens& oracle, u16* picture, const Call& c)
+{
+    drawRotatedBitMap(mine.source, mine.dest, c.bufferX, c.bufferY, picture, c.bitmapX,
+                      c.bitmapY, c.width, c.height, c.angle);
+    referenceRotatedBitMap(oracle.source, oracle.dest, c.bufferX, c.bufferY, picture,
+                           c.bitmapX, c.bitmapY, c.width, c.height, c.angle);
+    ASSERT_TRUE(mine.destMemory == oracle.destMemory)
+        << "at " << c.bufferX << "," << c.bufferY << " offset " << int(c.bitmapX) << ","
+        << int(c.bitmapY) << " size " << c.width << "x" << int(c.height) << " angle "
+        << c.angle;
+}
+
+TEST(RotatedAgainstOracle, DemoTurnFrameByFrame)
+{
+    Screens mine, oracle;
+    std::vector<u16> picture = numberedPicture(86 * 77, 86 * 77);
+    float angle = 0;
+    for (int pass = 0; pass < 315; ++pass) {
+        expectSameAsOracle(mine, oracle, picture.data(), {50, 80, 0, 0, 86, 77, angle});
+        angle = (float)((double)angle + 0.02);
+    }
+    expectGuardsUntouched(mine);
+}
+
+TEST(RotatedAgainstOracle, RandomPicturesInsideTheScreen)
+{
+    std::mt19937 random(20240611);
+    auto upTo = [&](int most) { return std::uniform_int_distribution<int>(0, most)(random); };
+    for (int trial = 0; trial < 400; ++trial) {
+        Call c{};
+        c.width = 1 + upTo(90);
+        c.height = 1 + upTo(90);
+        c.bitmapX = upTo(255);
+        c.bitmapY = upTo(20);
+        c.angle = std::uniform_real_distribution<float>(-40.0f, 40.0f)(random);
+        // The turned corners stay within half the diagonal of the centre.
+        int reach = (int)std::ceil(std::hypot(c.width, c.height) / 2) + 2;
+        int cx = c.width / 2, cy = c.height / 2;
+        c.bufferX = reach - cx + upTo(std::max(0, 255 - 2 * reach));
+        c.bufferY = reach - cy + upTo(std::max(0, 191 - 2 * reach));
+        int length = c.bitmapX + (c.bitmapY + c.height) * c.width;
+        std::vector<u16> picture(length);
+        for (u16& pixel : picture)
+            pixel = (u16)random();
+        Screens mine, oracle;
+        expectSameAsOracle(mine, oracle, picture.data(), c);
+    }
+}
+
+TEST(RotatedAgainstOracle, AwkwardArguments)
+{
+    const Call calls[] = {
+        {0, 0, 0, 0, 86, 77, 0.3f},        // box over the top-left edge
+        {1, 1, 0, 0, 86, 77, 0.0f},        // ring in column 0 and row 0
+        {200, 150, 0, 0, 86, 77, 1.1f},    // over the right and bottom edges
+        {65500, 100, 0, 0, 86, 77, 2.0f},  // columns that would wrap as u16
+        {100, 65500, 0, 0, 86, 77, -2.0f}, // rows that would wrap as u16
+        {20, 10, 0, 0, 400, 200, 0.7f},    // element numbers cut to 16 bits
+        {30, 30, 255, 255, 120, 90, 4.0f}, // large offsets
+        {100, 100, 0, 0, 1, 1, 0.8f},      // one pixel
+        {100, 100, 0, 0, 1, 40, 1.3f},     // one column
+        {100, 100, 0, 0, 60, 1, 2.9f},     // one row
+        {100, 100, 0, 0, 86, 77, 1e7f},    // huge angle
+    };
+    for (const Call& c : calls) {
+        int length = c.bitmapX + (c.bitmapY + c.height) * c.width;
+        std::vector<u16> picture(length);
+        for (int k = 0; k < length; ++k)
+            picture[k] = (u16)(k * 40503u);
+        Screens mine, oracle;
+        expectSameAsOracle(mine, oracle, picture.data(), c);
+        expectGuardsUntouched(mine);
+    }
+}
+
+TEST(RotatedMends, EdgesOfTheVisibleArea)
+{
+    std::vector<u16> picture = numberedPicture(86 * 77, 86 * 77);
+    {
+        // Upright at (1, 1): the ring in column 0 and row 0 is restored.
+        Screens screens;
+        drawRotatedBitMap(screens.source, screens.dest, 1, 1, picture.data(), 0, 0, 86, 77, 0);
+        for (int row = 0; row <= 79; ++row)
+            EXPECT_TRUE(screens.isRestored(0, row)) << row;
+        for (int column = 0; column <= 88; ++column)
+            EXPECT_TRUE(screens.isRestored(column, 0)) << column;
+        EXPECT_EQ(screens.at(1, 1), 0x8000);
+    }
+    {
+        // Upright at (0, 0): picture pixels in column 0 and row 0 fail the
+        // screen test and are left alone; the rest of the box is drawn.
+        Screens screens;
+        drawRotatedBitMap(screens.source, screens.dest, 0, 0, picture.data(), 0, 0, 86, 77, 0);
+        for (int row = 0; row <= 77; ++row)
+            EXPECT_TRUE(screens.isUntouched(0, row)) << row;
+        for (int column = 0; column <= 86; ++column)
+            EXPECT_TRUE(screens.isUntouched(column, 0)) << column;
+        EXPECT_TRUE(screens.isRestored(0, 78));
+        EXPECT_EQ(screens.at(1, 1), 0x8000 | 87);
+        EXPECT_TRUE(screens.isRestored(87, 40));
+        expectGuardsUntouched(screens);
+    }
+}
+
+TEST(RotatedMends, NothingToDrawFrom)
+{
+    // No pixel may be read: a null picture would fault if one were.
+    const float notFinite[] = {std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity()};
+    for (float angle : notFinite) {
+        Screens screens, untouched;
+        drawRotatedBitMap(screens.source, screens.dest, 50, 80, nullptr, 0, 0, 86, 77, angle);
+        EXPECT_TRUE(screens.destMemory == untouched.destMemory) << angle;
+    }
+    const Call empty[] = {{50, 80, 3, 4, 0, 77, 0.4f}, {50, 80, 3, 4, 86, 0, 0.4f},
+                          {50, 80, 0, 0, 0, 0, 1.0f}};
+    for (const Call& c : empty) {
+        Screens screens;
+        drawRotatedBitMap(screens.source, screens.dest, c.bufferX, c.bufferY, nullptr,
+                          c.bitmapX, c.bitmapY, c.width, c.height, c.angle);
+        Census census = takeCensus(screens);
+        EXPECT_EQ(census.pictureCount, 0);
+        EXPECT_GT(census.restoredCount, 0);
+        Screens oracle;
+        referenceRotatedBitMap(oracle.source, oracle.dest, c.bufferX, c.bufferY, nullptr,
+                               c.bitmapX, c.bitmapY, c.width, c.height, c.angle);
+        EXPECT_TRUE(screens.destMemory == oracle.destMemory) << c.width << "x" << int(c.height);
+    }
+}
+
+} // namespace
