@@ -1,0 +1,136 @@
+#include "device.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "compose.h"
+#include "fatal.h"
+#include "output.h"
+#include "vblank.h"
+#include "vram.h"
+
+namespace host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The DS refreshes its screens at 59.8261 Hz.
+constexpr std::chrono::duration<double> FRAME_PERIOD{1.0 / 59.8261};
+
+// Only trivially constructed state: the start-up runs before the C++
+// constructors of this library are guaranteed to have run.
+struct DeviceState {
+    bool running;
+    Options options;
+    Registers registers;
+    uint64_t vblanks;
+    uint64_t frames;
+    Clock::time_point poweredOnAt;
+    int failedStatus; // set when a frame could not be recorded
+};
+
+constinit DeviceState device{};
+constinit uint16_t presented[2 * SCREEN_PIXELS]{};
+volatile std::sig_atomic_t powerOffRequested = 0;
+
+// Sleeps until the first vertical blank after now; returns its number.
+uint64_t waitForPacedVBlank()
+{
+    const auto sinceOn = std::chrono::duration<double>(Clock::now() - device.poweredOnAt);
+    const uint64_t next = static_cast<uint64_t>(sinceOn / FRAME_PERIOD) + 1;
+    const auto at = device.poweredOnAt +
+                    std::chrono::duration_cast<Clock::duration>(FRAME_PERIOD * static_cast<double>(next));
+    std::this_thread::sleep_until(at);
+    return next;
+}
+
+void recordFrame()
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%06llu.png",
+                  static_cast<unsigned long long>(device.frames));
+    const std::string path = std::string(device.options.recordDir) + name;
+    std::string error;
+    if (!writeScreenshot(path.c_str(), presented, error)) {
+        std::fprintf(stderr, "dsspin: %s\n", error.c_str());
+        device.failedStatus = 1;
+        powerOffRequested = 1;
+    }
+}
+
+void powerOff()
+{
+    int status = device.failedStatus;
+    std::string error;
+    if (device.options.saveVram && !writeVramDump(device.options.saveVram, error)) {
+        std::fprintf(stderr, "dsspin: %s\n", error.c_str());
+        status = 1;
+    }
+    if (device.options.screenshot && !writeScreenshot(device.options.screenshot, presented, error)) {
+        std::fprintf(stderr, "dsspin: %s\n", error.c_str());
+        status = 1;
+    }
+    if (device.options.exitAtPowerOff)
+        std::exit(status);
+    throw PoweredOff{status};
+}
+
+} // namespace
+
+void start(const Options& options)
+{
+    if (device.running)
+        fatal("the host device is already started");
+    std::string error;
+    if (!vramOpen(error))
+        fatal("cannot create video memory: %s", error.c_str());
+    device = DeviceState{};
+    device.running = true;
+    device.options = options;
+    device.registers = registersAfterStartup();
+    device.poweredOnAt = Clock::now();
+    powerOffRequested = 0;
+}
+
+void stop()
+{
+    vramClose();
+    device = DeviceState{};
+    powerOffRequested = 0;
+}
+
+Registers& registers() { return device.registers; }
+uint64_t vblankCount() { return device.vblanks; }
+uint64_t frameCount() { return device.frames; }
+
+void composeCurrentScreens(uint16_t* screens) { composeScreens(device.registers, screens); }
+
+void requestPowerOff() { powerOffRequested = 1; }
+
+void requireRunning(const char* operation)
+{
+    if (!device.running)
+        fatal("%s: the host device is not started", operation);
+}
+
+void presentAndWaitForVBlank()
+{
+    composeCurrentScreens(presented);
+    ++device.frames;
+    if (device.options.onFrame && !device.options.onFrame(presented))
+        powerOffRequested = 1;
+    if (device.options.recordDir)
+        recordFrame();
+
+    const uint64_t lastFrame = device.options.powerOffAtFrame;
+    if (powerOffRequested || (lastFrame && device.frames >= lastFrame))
+        powerOff();
+
+    device.vblanks = device.options.paced ? waitForPacedVBlank() : device.vblanks + 1;
+}
+
+} // namespace host

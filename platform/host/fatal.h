@@ -1,0 +1,9 @@
+// A use of the device that the model cannot honour: the program is wrong or
+// needs hardware the model leaves out, so it stops with a clear message.
+#pragma once
+
+namespace host {
+
+[[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+} // namespace host

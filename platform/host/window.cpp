@@ -1,0 +1,122 @@
+#include "window.h"
+
+#include <SDL.h>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "compose.h"
+#include "output.h"
+
+namespace host {
+namespace {
+
+constexpr int WIDTH = SCREEN_WIDTH;
+constexpr int HEIGHT = 2 * SCREEN_HEIGHT;
+
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;
+Uint64 fpsSince = 0;
+int fpsFrames = 0;
+
+void saveScreenshotHere(const uint16_t* screens)
+{
+    char name[64];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(name, sizeof name, "dsspin-%Y%m%d-%H%M%S", std::localtime(&now));
+    char path[80];
+    std::snprintf(path, sizeof path, "%s-%03u.png", name, static_cast<unsigned>(SDL_GetTicks() % 1000));
+    std::string error;
+    if (writeScreenshot(path, screens, error))
+        std::fprintf(stderr, "dsspin: saved %s\n", path);
+    else
+        std::fprintf(stderr, "dsspin: %s\n", error.c_str());
+}
+
+void showFramesPerSecond()
+{
+    ++fpsFrames;
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const double seconds = static_cast<double>(now - fpsSince) / SDL_GetPerformanceFrequency();
+    if (seconds < 0.5)
+        return;
+    char title[48];
+    std::snprintf(title, sizeof title, "dsspin - %.1f fps", fpsFrames / seconds);
+    SDL_SetWindowTitle(window, title);
+    fpsSince = now;
+    fpsFrames = 0;
+}
+
+// Returns false when the user asked to switch off.
+bool handleEvents(const uint16_t* screens)
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT)
+            return false;
+        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)
+            return false;
+        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F12 && !event.key.repeat)
+            saveScreenshotHere(screens);
+    }
+    return true;
+}
+
+} // namespace
+
+bool openWindow(int scale, std::string& error)
+{
+    // The device handles SIGINT and SIGTERM itself, at the next vertical blank.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    window = SDL_CreateWindow("dsspin", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                              WIDTH * scale, HEIGHT * scale, SDL_WINDOW_RESIZABLE);
+    if (window)
+        renderer = SDL_CreateRenderer(window, -1, 0);
+    if (renderer)
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                    WIDTH, HEIGHT);
+    if (!texture) {
+        error = SDL_GetError();
+        closeWindow();
+        return false;
+    }
+    // Letterboxes on resize so the screens keep their shape.
+    SDL_RenderSetLogicalSize(renderer, WIDTH, HEIGHT);
+    fpsSince = SDL_GetPerformanceCounter();
+    return true;
+}
+
+void closeWindow()
+{
+    if (texture)
+        SDL_DestroyTexture(texture);
+    if (renderer)
+        SDL_DestroyRenderer(renderer);
+    if (window)
+        SDL_DestroyWindow(window);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    SDL_Quit();
+}
+
+bool showInWindow(const uint16_t* screens)
+{
+    static std::vector<uint8_t> rgb(3 * WIDTH * HEIGHT);
+    screensToRgb(screens, rgb.data());
+    SDL_UpdateTexture(texture, nullptr, rgb.data(), 3 * WIDTH);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+    showFramesPerSecond();
+    return handleEvents(screens);
+}
+
+} // namespace host
