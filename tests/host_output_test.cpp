@@ -1,0 +1,120 @@
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <png.h>
+#include <vector>
+
+#include "host/compose.h"
+#include "host/output.h"
+#include "host_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostOutput : public HostDevice {
+protected:
+    fs::path folder;
+    void SetUp() override
+    {
+        HostDevice::SetUp();
+        folder = fs::temp_directory_path() / ("host_output_" + std::to_string(getpid()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        fs::remove_all(folder);
+        HostDevice::TearDown();
+    }
+    std::vector<fs::path> filesInFolder() const
+    {
+        return {fs::directory_iterator(folder), fs::directory_iterator()};
+    }
+};
+
+std::vector<unsigned char> readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(HostWiden, FiveBitChannelsFillTheEightBitRange)
+{
+    const int cases[][2] = {{0, 0}, {1, 8}, {16, 132}, {30, 247}, {31, 255}};
+    for (const auto& c : cases)
+        EXPECT_EQ(host::widen5(c[0]), c[1]) << c[0];
+}
+
+TEST_F(HostOutput, VramDumpIsBanksAToDInOrder)
+{
+    vramSetBankA(VRAM_A_MAIN_BG);
+    vramSetBankB(VRAM_B_MAIN_BG_0x06020000);
+    vramSetBankD(VRAM_D_MAIN_BG_0x06060000);
+    at(0x06000000)[0] = 0x0A0A;
+    at(0x06020000)[1] = 0x0B0B;
+    at(0x06060000)[65535] = 0x0D0D; // last halfword of D; C is never mapped
+    const fs::path dump = folder / "vram.bin";
+    std::string error;
+    ASSERT_TRUE(host::writeVramDump(dump.c_str(), error)) << error;
+
+    const std::vector<unsigned char> bytes = readAll(dump);
+    ASSERT_EQ(bytes.size(), 4u * 131072);
+    std::vector<unsigned char> expected(4 * 131072, 0);
+    expected[0] = expected[1] = 0x0A;
+    expected[131072 + 2] = expected[131072 + 3] = 0x0B;
+    expected[3 * 131072 + 131070] = expected[3 * 131072 + 131071] = 0x0D;
+    EXPECT_TRUE(bytes == expected);
+    EXPECT_EQ(filesInFolder().size(), 1u) << "no temporary file is left";
+}
+
+TEST_F(HostOutput, ScreenshotIsBothScreensAs8BitRgb)
+{
+    std::vector<uint16_t> screens(2 * host::SCREEN_PIXELS, 0);
+    screens[0] = 0x001F;                            // upper (0, 0): red
+    screens[host::SCREEN_PIXELS + 255] = 0x7C00 | 16 << 5; // lower (255, 0): blue + half green
+    const fs::path shot = folder / "shot.png";
+    std::string error;
+    ASSERT_TRUE(host::writeScreenshot(shot.c_str(), screens.data(), error)) << error;
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, shot.c_str())) << image.message;
+    EXPECT_EQ(image.width, 256u);
+    EXPECT_EQ(image.height, 384u);
+    EXPECT_EQ(image.format, static_cast<png_uint_32>(PNG_FORMAT_RGB)) << "8-bit RGB, no alpha";
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+    const auto pixel = [&](int x, int y) {
+        const unsigned char* p = &rgb[3 * (y * 256 + x)];
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(pixel(0, 0), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(pixel(255, 192), (std::vector<int>{0, 132, 255}));
+    EXPECT_EQ(pixel(1, 0), (std::vector<int>{0, 0, 0}));
+}
+
+TEST_F(HostOutput, FailedWriteLeavesNoFile)
+{
+    std::vector<uint16_t> screens(2 * host::SCREEN_PIXELS, 0);
+    const fs::path inMissingFolder = folder / "missing" / "shot.png";
+    std::string error;
+    EXPECT_FALSE(host::writeScreenshot(inMissingFolder.c_str(), screens.data(), error));
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    EXPECT_FALSE(host::writeVramDump(folder.c_str(), error)) << "a folder is not a file";
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(filesInFolder().empty());
+}
+
+TEST_F(HostOutput, WritabilityIsCheckedWithoutLeavingFiles)
+{
+    std::string error;
+    EXPECT_TRUE(host::checkWritableFile((folder / "a.bin").c_str(), error)) << error;
+    EXPECT_FALSE(host::checkWritableFile((folder / "no" / "a.bin").c_str(), error));
+    EXPECT_FALSE(host::checkWritableFile(folder.c_str(), error));
+    EXPECT_TRUE(host::checkWritableFolder((folder / "frames").c_str(), error)) << error;
+    EXPECT_TRUE(fs::is_directory(folder / "frames"));
+    EXPECT_TRUE(fs::is_empty(folder / "frames"));
+    EXPECT_EQ(filesInFolder().size(), 1u);
+}
+
+} // namespace
