@@ -1,0 +1,19 @@
+// Where the ARM9 program keeps things. Plain numbers only: the start-up
+// assembly and the linker script read these too.
+#pragma once
+
+// Main RAM: 4 MB. The program is loaded to, and runs from, its start.
+#define MAIN_RAM_BASE 0x02000000
+#define MAIN_RAM_SIZE 0x00400000
+
+// Data TCM: 16 KB of fast RAM inside the ARM9, never cached, never seen by
+// DMA. Placed where nothing else lives. It holds the stacks and, in its top
+// words, the interrupt state the BIOS reads.
+#define DTCM_BASE 0x0B000000
+#define DTCM_SIZE 0x4000
+
+// Stacks grow down from these tops. The top 0x100 bytes are left to the
+// BIOS (its IRQ flags at +0x3FF8 and handler address at +0x3FFC).
+#define STACK_IRQ_TOP (DTCM_BASE + 0x3F00)
+#define STACK_SVC_TOP (DTCM_BASE + 0x3B00)
+#define STACK_SYS_TOP (DTCM_BASE + 0x3A00)

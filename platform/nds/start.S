@@ -1,0 +1,115 @@
+@ ARM9 start-up: the loader has copied the whole program (code, constant
+@ data and initialised data) to main RAM and jumps here in ARM state.
+@ Sets up the protection unit, caches and data TCM, the stacks, zeroes
+@ .bss, prepares the machine (initSystem), runs static constructors and
+@ calls main with interrupts on.
+#include "memory_map.h"
+
+#define MODE_IRQ 0x12
+#define MODE_SVC 0x13
+#define MODE_SYS 0x1F
+#define NO_IRQ_FIQ 0xC0
+
+@ CP15 control register bits
+#define CP15_SBO 0x78              /* bits 3-6 read as one */
+#define CP15_PROTECTION 0x1
+#define CP15_DCACHE 0x4
+#define CP15_ICACHE 0x1000
+#define CP15_HIGH_VECTORS 0x2000   /* exceptions go to the BIOS at 0xFFFF0000 */
+#define CP15_DTCM 0x10000
+
+@ Protection region register: base | log2(size) - 1 in bits 1-5 | enable
+#define REGION(base, log2size) ((base) | (((log2size) - 1) << 1) | 1)
+
+    .section .crt0, "ax"
+    .arm
+    .global _start
+_start:
+    msr     cpsr_c, #(MODE_SVC | NO_IRQ_FIQ)
+    mov     r0, #0x04000000
+    mov     r1, #0
+    str     r1, [r0, #0x208]            @ IME = 0
+
+    @ Caches and protection off while they are changed; drop whatever the
+    @ loader left in the caches (it wrote the program back before jumping).
+    ldr     r0, =(CP15_SBO | CP15_HIGH_VECTORS)
+    mcr     p15, 0, r0, c1, c0, 0
+    mov     r0, #0
+    mcr     p15, 0, r0, c7, c5, 0       @ invalidate instruction cache
+    mcr     p15, 0, r0, c7, c6, 0       @ invalidate data cache
+    mcr     p15, 0, r0, c7, c10, 4      @ drain write buffer
+
+    @ Data TCM, 16 KB: size field 512 << 5.
+    ldr     r0, =(DTCM_BASE | (5 << 1))
+    mcr     p15, 0, r0, c9, c1, 0
+
+    @ Regions; the higher number wins where they overlap.
+    @ 0: the whole address space: I/O, palettes, video memory, BIOS,
+    @    uncached and unbuffered, so every store to a register or to a
+    @    frame buffer takes effect at once. (The TCM is not cached anyway.)
+    @ 1: main RAM, 4 MB: cached for code and data. Write-through (cacheable
+    @    but not bufferable): every store also goes to RAM, so DMA, which
+    @    reads RAM and not the cache, always sees what the program wrote,
+    @    and no cache ever needs flushing.
+    @ 2: BIOS, 32 KB at 0xFFFF0000: code cached.
+    ldr     r0, =REGION(0x00000000, 32)
+    mcr     p15, 0, r0, c6, c0, 0
+    ldr     r0, =REGION(MAIN_RAM_BASE, 22)
+    mcr     p15, 0, r0, c6, c1, 0
+    ldr     r0, =REGION(0xFFFF0000, 15)
+    mcr     p15, 0, r0, c6, c2, 0
+    mov     r0, #0
+    mcr     p15, 0, r0, c6, c3, 0
+    mcr     p15, 0, r0, c6, c4, 0
+    mcr     p15, 0, r0, c6, c5, 0
+    mcr     p15, 0, r0, c6, c6, 0
+    mcr     p15, 0, r0, c6, c7, 0
+
+    ldr     r0, =0x333                  @ regions 0-2: read/write, any mode
+    mcr     p15, 0, r0, c5, c0, 2       @ data access
+    mcr     p15, 0, r0, c5, c0, 3       @ instruction access
+    mov     r0, #0x6                    @ regions 1 and 2 cacheable
+    mcr     p15, 0, r0, c2, c0, 0       @ data cache
+    mcr     p15, 0, r0, c2, c0, 1       @ instruction cache
+    mov     r0, #0                      @ no region bufferable: write-through
+    mcr     p15, 0, r0, c3, c0, 0
+
+    ldr     r0, =(CP15_SBO | CP15_HIGH_VECTORS | CP15_PROTECTION | CP15_DCACHE | CP15_ICACHE | CP15_DTCM)
+    mcr     p15, 0, r0, c1, c0, 0
+
+    @ Stacks in the data TCM. The BIOS runs the IRQ handler on the IRQ
+    @ stack and SWIs on the supervisor then the caller's stack.
+    msr     cpsr_c, #(MODE_IRQ | NO_IRQ_FIQ)
+    ldr     sp, =STACK_IRQ_TOP
+    msr     cpsr_c, #(MODE_SVC | NO_IRQ_FIQ)
+    ldr     sp, =STACK_SVC_TOP
+    msr     cpsr_c, #(MODE_SYS | NO_IRQ_FIQ)
+    ldr     sp, =STACK_SYS_TOP
+
+    @ .bss: word aligned at both ends by the linker script.
+    ldr     r0, =__bss_start
+    ldr     r1, =__bss_end
+    mov     r2, #0
+1:  cmp     r0, r1
+    strlo   r2, [r0], #4
+    blo     1b
+
+    bl      initSystem
+    bl      __libc_init_array           @ C++ static constructors
+    msr     cpsr_c, #MODE_SYS           @ interrupts on
+    mov     r0, #0                      @ argc
+    mov     r1, #0                      @ argv
+    bl      main
+2:  b       2b                          @ main never returns; if it did, stay
+
+@ __libc_init_array calls _init between the .preinit_array and .init_array
+@ entries; everything we run before main is in those arrays.
+    .text
+    .global _init
+    .type   _init, %function
+_init:
+    bx      lr
+    .global _fini
+    .type   _fini, %function
+_fini:
+    bx      lr
