@@ -1,0 +1,289 @@
+// Turns one PNG picture into the program's constant pixel data.
+//
+//   picconv INPUT.png WIDTH HEIGHT SYMBOL DATA_DIR HEADER_DIR
+//
+// writes DATA_DIR/SYMBOL.bin (raw little-endian 16-bit pixels, top row first),
+// DATA_DIR/SYMBOL.s (that data under the global SYMBOL, followed by a size
+// word) and HEADER_DIR/SYMBOL.h (the declaration the program includes).
+// A picture that is unreadable, of another size or not fully opaque is a build
+// error: the program has no way to show or even notice a bad picture.
+#include <png.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Fault {
+    std::string message;
+};
+
+[[noreturn]] void fail(const std::string& message) { throw Fault{message}; }
+
+// libpng reports through longjmp; its message is kept for ours.
+struct PngErrors {
+    std::jmp_buf jump;
+    char message[256] = "";
+};
+
+void onPngError(png_structp png, png_const_charp message)
+{
+    auto* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
+    std::snprintf(errors->message, sizeof errors->message, "%s", message);
+    std::longjmp(errors->jump, 1);
+}
+
+// Warnings (odd ancillary chunks and the like) do not change the pixels.
+void onPngWarning(png_structp, png_const_charp) {}
+
+// 8-bit channel to the display's 5 bits, rounded to nearest.
+unsigned toFiveBits(unsigned v) { return (v * 31 + 127) / 255; }
+
+struct Picture {
+    unsigned width = 0, height = 0;
+    std::vector<unsigned char> rgba; // 4 bytes a pixel, rows top first
+};
+
+// Everything libpng may touch between setjmp and longjmp lives in here and is
+// cleaned up by the caller, so no C++ object is skipped by the jump.
+struct PngReader {
+    std::FILE* file = nullptr;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::vector<png_bytep> rows;
+    ~PngReader()
+    {
+        if (png)
+            png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        if (file)
+            std::fclose(file);
+    }
+};
+
+// Reads any PNG libpng can expand to 8-bit RGBA. Returns false with
+// errors.message set when libpng gives up on the file.
+bool readRgba(PngReader& r, PngErrors& errors, unsigned wantWidth, unsigned wantHeight,
+              Picture& out, std::string& sizeFault)
+{
+    if (setjmp(errors.jump))
+        return false;
+    png_init_io(r.png, r.file);
+    png_set_sig_bytes(r.png, 8);
+    png_read_info(r.png, r.info);
+
+    png_uint_32 width = png_get_image_width(r.png, r.info);
+    png_uint_32 height = png_get_image_height(r.png, r.info);
+    if (width != wantWidth || height != wantHeight) {
+        sizeFault = std::to_string(width) + " x " + std::to_string(height) + ", expected " +
+                    std::to_string(wantWidth) + " x " + std::to_string(wantHeight);
+        return true;
+    }
+
+    // Palette, grey, low bit depths, tRNS and 16-bit all end up as 8-bit RGBA.
+    // A tRNS chunk becomes real alpha, so a transparent palette entry or grey
+    // key is caught below like any other transparent pixel.
+    png_set_expand(r.png);
+    png_set_strip_16(r.png);
+    png_set_gray_to_rgb(r.png);
+    png_set_add_alpha(r.png, 0xff, PNG_FILLER_AFTER);
+    png_set_interlace_handling(r.png);
+    png_read_update_info(r.png, r.info);
+    if (png_get_rowbytes(r.png, r.info) != size_t(width) * 4)
+        png_error(r.png, "unexpected row layout after expansion to RGBA");
+
+    out.width = width;
+    out.height = height;
+    out.rgba.resize(size_t(width) * height * 4);
+    r.rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        r.rows[y] = out.rgba.data() + size_t(y) * width * 4;
+    png_read_image(r.png, r.rows.data());
+    // Reading to IEND catches a file cut short after its image data.
+    png_read_end(r.png, nullptr);
+    return true;
+}
+
+Picture loadPicture(const std::string& path, unsigned wantWidth, unsigned wantHeight)
+{
+    PngReader r;
+    r.file = std::fopen(path.c_str(), "rb");
+    if (!r.file)
+        fail(path + ": cannot open: " + std::strerror(errno));
+
+    unsigned char signature[8];
+    if (std::fread(signature, 1, 8, r.file) != 8 || png_sig_cmp(signature, 0, 8) != 0)
+        fail(path + ": not a PNG file");
+
+    PngErrors errors;
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, onPngError, onPngWarning);
+    if (r.png)
+        r.info = png_create_info_struct(r.png);
+    if (!r.png || !r.info)
+        fail(path + ": out of memory");
+
+    Picture picture;
+    std::string sizeFault;
+    if (!readRgba(r, errors, wantWidth, wantHeight, picture, sizeFault))
+        fail(path + ": corrupt or truncated PNG (" + errors.message + ")");
+    if (!sizeFault.empty())
+        fail(path + ": " + sizeFault);
+
+    for (unsigned y = 0; y < picture.height; ++y)
+        for (unsigned x = 0; x < picture.width; ++x)
+            if (picture.rgba[(size_t(y) * picture.width + x) * 4 + 3] != 0xff)
+                fail(path + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                     ") is not fully opaque");
+    return picture;
+}
+
+// Little-endian u16s, red in bits 0-4, green 5-9, blue 10-14, bit 15 set.
+std::string packPixels(const Picture& picture)
+{
+    std::string bytes;
+    bytes.reserve(picture.rgba.size() / 2);
+    for (size_t i = 0; i < picture.rgba.size(); i += 4) {
+        unsigned pixel = toFiveBits(picture.rgba[i]) | toFiveBits(picture.rgba[i + 1]) << 5 |
+                         toFiveBits(picture.rgba[i + 2]) << 10 | 0x8000;
+        bytes += char(pixel & 0xff);
+        bytes += char(pixel >> 8);
+    }
+    return bytes;
+}
+
+// A path inside an assembler string: backslashes and quotes escaped.
+std::string quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+// Works for the host's GNU as and arm-none-eabi-as alike: %object and
+// %progbits, since '@' starts a comment on ARM. The byte counts are
+// multiples of 4, so the size word right after the data is aligned and the
+// _end label (just past the last pixel) falls on it too.
+std::string assembly(const std::string& symbol, const fs::path& binPath, size_t byteCount)
+{
+    std::string n = std::to_string(byteCount);
+    std::string s;
+    s += "\t.section .rodata\n";
+    s += "\t.balign 4\n";
+    s += "\t.global " + symbol + "\n";
+    s += "\t.type " + symbol + ", %object\n";
+    s += "\t.size " + symbol + ", " + n + "\n";
+    s += symbol + ":\n";
+    s += "\t.incbin " + quoted(binPath.string()) + "\n";
+    s += "\t.global " + symbol + "_end\n";
+    s += "\t.type " + symbol + "_end, %object\n";
+    s += "\t.size " + symbol + "_end, 0\n";
+    s += symbol + "_end:\n";
+    s += "\t.global " + symbol + "_size\n";
+    s += "\t.type " + symbol + "_size, %object\n";
+    s += "\t.size " + symbol + "_size, 4\n";
+    s += symbol + "_size:\n";
+    s += "\t.4byte " + n + "\n";
+    s += "\t.section .note.GNU-stack,\"\",%progbits\n";
+    return s;
+}
+
+std::string header(const std::string& symbol, const std::string& inputPath)
+{
+    return "#include \"ds.h\" // generated from " + inputPath + "\n" + "extern const u8 " +
+           symbol + "[];\n";
+}
+
+bool isIdentifier(const std::string& s)
+{
+    if (s.empty() || std::isdigit((unsigned char)s[0]))
+        return false;
+    for (char c : s)
+        if (!std::isalnum((unsigned char)c) && c != '_')
+            return false;
+    return true;
+}
+
+// A positive decimal size; anything else is a usage error.
+bool parseSize(const char* text, unsigned& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    unsigned long v = std::strtoul(text, &end, 10);
+    if (errno || end == text || *end || text[0] == '-' || v == 0 || v > 0xffff)
+        return false;
+    value = unsigned(v);
+    return true;
+}
+
+struct Output {
+    fs::path final, temp;
+};
+
+void writeFile(const Output& out, const std::string& contents)
+{
+    std::FILE* f = std::fopen(out.temp.c_str(), "wb");
+    if (!f)
+        fail(out.temp.string() + ": cannot create: " + std::strerror(errno));
+    bool ok = std::fwrite(contents.data(), 1, contents.size(), f) == contents.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok)
+        fail(out.temp.string() + ": write failed");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    unsigned width = 0, height = 0;
+    if (argc != 7 || !parseSize(argv[2], width) || !parseSize(argv[3], height) ||
+        !isIdentifier(argv[4])) {
+        std::fprintf(stderr, "usage: picconv INPUT.png WIDTH HEIGHT SYMBOL DATA_DIR HEADER_DIR\n");
+        return 2;
+    }
+    const std::string input = argv[1], symbol = argv[4];
+    std::error_code ec;
+    const fs::path dataDir = fs::absolute(argv[5], ec), headerDir = fs::absolute(argv[6], ec);
+    const std::string tempSuffix = ".tmp" + std::to_string(getpid());
+
+    std::vector<Output> outputs;
+    for (const fs::path& p :
+         {dataDir / (symbol + ".bin"), dataDir / (symbol + ".s"), headerDir / (symbol + ".h")})
+        outputs.push_back({p, fs::path(p.string() + tempSuffix)});
+
+    try {
+        Picture picture = loadPicture(input, width, height);
+        std::string pixels = packPixels(picture);
+        writeFile(outputs[0], pixels);
+        writeFile(outputs[1], assembly(symbol, outputs[0].final, pixels.size()));
+        writeFile(outputs[2], header(symbol, input));
+        for (const Output& out : outputs) {
+            fs::rename(out.temp, out.final, ec);
+            if (ec)
+                fail(out.final.string() + ": cannot write: " + ec.message());
+        }
+    } catch (const Fault& fault) {
+        // Outputs left from an earlier run would no longer match the picture,
+        // so a failed conversion removes them along with its own temp files.
+        for (const Output& out : outputs) {
+            fs::remove(out.temp, ec);
+            fs::remove(out.final, ec);
+        }
+        std::fprintf(stderr, "%s\n", fault.message.c_str());
+        return 1;
+    }
+    return 0;
+}
