@@ -1,0 +1,374 @@
+// The picture converter run as the build runs it, on tiny PNGs written here.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One PNG to write: rows of samples at `bitDepth` (1, 2, 4, 8 or 16 bits;
+// 16-bit samples are stored as given), an optional palette and tRNS.
+struct PngSpec {
+    PngSpec(int w, int h, int type, int depth = 8) : width(w), height(h), colourType(type), bitDepth(depth) {}
+    int width, height, colourType, bitDepth;
+    bool interlaced = false;
+    std::vector<unsigned> samples; // row-major, channels interleaved
+    std::vector<png_color> palette;
+    std::vector<png_byte> paletteAlpha;
+    int greyKey = -1; // a grey value made transparent by tRNS
+};
+
+int channels(int colourType)
+{
+    switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY: return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: return 1; // palette index
+    }
+}
+
+void writePng(const fs::path& path, const PngSpec& spec)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
+                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!spec.palette.empty())
+        png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
+    if (!spec.paletteAlpha.empty())
+        png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
+    if (spec.greyKey >= 0) {
+        png_color_16 key{};
+        key.gray = png_uint_16(spec.greyKey);
+        png_set_tRNS(png, info, nullptr, 0, &key);
+    }
+    png_write_info(png, info);
+
+    // Pack each row's samples MSB first, as PNG stores them.
+    const int perRow = spec.width * channels(spec.colourType);
+    std::vector<std::vector<png_byte>> rows(spec.height);
+    std::vector<png_bytep> rowPointers;
+    for (int y = 0; y < spec.height; ++y) {
+        auto& row = rows[y];
+        row.assign((size_t(perRow) * spec.bitDepth + 7) / 8, 0);
+        for (int i = 0; i < perRow; ++i) {
+            unsigned v = spec.samples[size_t(y) * perRow + i];
+            if (spec.bitDepth == 16) {
+                row[i * 2] = png_byte(v >> 8);
+                row[i * 2 + 1] = png_byte(v);
+            } else {
+                int bit = i * spec.bitDepth;
+                row[bit / 8] |= png_byte(v << (8 - spec.bitDepth - bit % 8));
+            }
+        }
+        rowPointers.push_back(row.data());
+    }
+    png_write_image(png, rowPointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<unsigned> readPixels(const fs::path& path)
+{
+    std::string bytes = readAll(path);
+    std::vector<unsigned> pixels;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        pixels.push_back((unsigned char)bytes[i] | (unsigned char)bytes[i + 1] << 8);
+    return pixels;
+}
+
+class Picconv : public ::testing::Test {
+protected:
+    fs::path dir, dataDir, headerDir;
+
+    void SetUp() override
+    {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/')
+                c = '_';
+        dir = fs::path(PICCONV_TEST_DIR) / name;
+        fs::remove_all(dir);
+        dataDir = dir / "out";
+        headerDir = dir / "include";
+        fs::create_directories(dataDir);
+        fs::create_directories(headerDir);
+    }
+
+    struct Result {
+        int status;
+        std::string errors;
+    };
+
+    Result convert(const fs::path& input, int width, int height, const std::string& symbol = "pic_img_bin")
+    {
+        fs::path errors = dir / "stderr.txt";
+        std::string command = std::string("'") + PICCONV + "' '" + input.string() + "' " +
+                              std::to_string(width) + " " + std::to_string(height) + " '" + symbol +
+                              "' '" + dataDir.string() + "' '" + headerDir.string() + "' 2>'" +
+                              errors.string() + "'";
+        int status = std::system(command.c_str());
+        return {status, readAll(errors)};
+    }
+
+    // Converts and returns the pixels, failing the test if conversion fails.
+    std::vector<unsigned> pixelsOf(const PngSpec& spec, const std::string& name)
+    {
+        fs::path png = dir / (name + ".png");
+        writePng(png, spec);
+        Result r = convert(png, spec.width, spec.height);
+        EXPECT_EQ(r.status, 0) << name << ": " << r.errors;
+        return readPixels(dataDir / "pic_img_bin.bin");
+    }
+
+    bool outputsEmpty() { return fs::is_empty(dataDir) && fs::is_empty(headerDir); }
+};
+
+// Channels chosen on both sides of the rounding steps of the 8 -> 5 bit rule.
+TEST_F(Picconv, ConvertsKnownChannelsToKnownPixels)
+{
+    PngSpec spec{4, 2, PNG_COLOR_TYPE_RGB};
+    spec.samples = {255, 0,   0,   0,   255, 0,  0,   0,   255, 0,   0,   0,
+                    255, 255, 255, 4,   5,   13, 127, 128, 250, 251, 12,  8};
+    EXPECT_EQ(pixelsOf(spec, "known"),
+              (std::vector<unsigned>{0x801F, 0x83E0, 0xFC00, 0x8000, 0xFFFF, 0x8820, 0xFA0F, 0x843F}));
+    EXPECT_EQ(fs::file_size(dataDir / "pic_img_bin.bin"), 16u);
+}
+
+TEST_F(Picconv, WritesHeaderAndAssemblerFile)
+{
+    PngSpec spec{2, 2, PNG_COLOR_TYPE_RGB};
+    spec.samples.assign(12, 40);
+    pixelsOf(spec, "tiny");
+
+    std::string header = readAll(headerDir / "pic_img_bin.h");
+    std::string line1 = header.substr(0, header.find('\n'));
+    std::string line2 = header.substr(line1.size() + 1, header.find('\n', line1.size() + 1) - line1.size() - 1);
+    EXPECT_EQ(line1.rfind("#include \"ds.h\"", 0), 0u) << line1;
+    EXPECT_EQ(line2, "extern const u8 pic_img_bin[];");
+    EXPECT_EQ(header.find("_end"), std::string::npos);
+
+    std::string assembly = readAll(dataDir / "pic_img_bin.s");
+    for (const char* expected : {".section .rodata", ".balign 4", ".global pic_img_bin\n",
+                                 ".global pic_img_bin_end", ".global pic_img_bin_size", ".4byte 8\n",
+                                 ".section .note.GNU-stack,\"\",%progbits"})
+        EXPECT_NE(assembly.find(expected), std::string::npos) << expected;
+    EXPECT_NE(assembly.find(fs::absolute(dataDir / "pic_img_bin.bin").string()), std::string::npos);
+}
+
+// Every colour encoding libpng can expand must give what plain 8-bit RGB of
+// the same colours gives. The picture is 9 x 7 so every Adam7 pass has pixels.
+struct Colours {
+    static constexpr int width = 9, height = 7;
+    std::vector<png_color> palette;
+    std::vector<unsigned> index;
+
+    Colours()
+    {
+        for (int i = 0; i < 12; ++i)
+            palette.push_back({png_byte(i * 23), png_byte(255 - i * 19), png_byte((i * 97) % 256)});
+        for (int i = 0; i < width * height; ++i)
+            index.push_back((i * 5 + i / 9) % 12);
+    }
+
+    std::vector<unsigned> samples(int channelsPerPixel, unsigned alpha, unsigned scale) const
+    {
+        std::vector<unsigned> s;
+        for (unsigned i : index) {
+            for (png_byte c : {palette[i].red, palette[i].green, palette[i].blue})
+                s.push_back(c * scale);
+            if (channelsPerPixel == 4)
+                s.push_back(alpha);
+        }
+        return s;
+    }
+};
+
+TEST_F(Picconv, ColourEncodingsMatchEightBitRgb)
+{
+    const Colours c;
+    PngSpec rgb{c.width, c.height, PNG_COLOR_TYPE_RGB};
+    rgb.samples = c.samples(3, 0, 1);
+    const std::vector<unsigned> expected = pixelsOf(rgb, "rgb");
+    ASSERT_EQ(expected.size(), size_t(c.width * c.height));
+
+    PngSpec rgba{c.width, c.height, PNG_COLOR_TYPE_RGB_ALPHA};
+    rgba.samples = c.samples(4, 255, 1);
+    PngSpec rgb16{c.width, c.height, PNG_COLOR_TYPE_RGB, 16};
+    rgb16.samples = c.samples(3, 0, 257);
+    PngSpec rgba16{c.width, c.height, PNG_COLOR_TYPE_RGB_ALPHA, 16};
+    rgba16.samples = c.samples(4, 65535, 257);
+    PngSpec palette8{c.width, c.height, PNG_COLOR_TYPE_PALETTE};
+    palette8.samples = c.index;
+    palette8.palette = c.palette;
+    PngSpec palette4 = palette8;
+    palette4.bitDepth = 4;
+    PngSpec paletteOpaqueTrns = palette8;
+    paletteOpaqueTrns.paletteAlpha.assign(12, 255);
+    PngSpec rgbInterlaced = rgb;
+    rgbInterlaced.interlaced = true;
+    PngSpec palette4Interlaced = palette4;
+    palette4Interlaced.interlaced = true;
+    PngSpec rgb16Interlaced = rgb16;
+    rgb16Interlaced.interlaced = true;
+
+    const std::pair<const char*, PngSpec> cases[] = {
+        {"rgba", rgba},
+        {"rgb16", rgb16},
+        {"rgba16", rgba16},
+        {"palette8", palette8},
+        {"palette4", palette4},
+        {"palette_opaque_trns", paletteOpaqueTrns},
+        {"rgb_interlaced", rgbInterlaced},
+        {"palette4_interlaced", palette4Interlaced},
+        {"rgb16_interlaced", rgb16Interlaced},
+    };
+    for (const auto& [name, spec] : cases)
+        EXPECT_EQ(pixelsOf(spec, name), expected) << name;
+}
+
+TEST_F(Picconv, GreyEncodingsMatchEightBitRgb)
+{
+    // Multiples of 85 are exact at 2 bits a sample too.
+    const int width = 9, height = 7;
+    std::vector<unsigned> grey;
+    for (int i = 0; i < width * height; ++i)
+        grey.push_back((i * 7 % 4) * 85);
+
+    PngSpec rgb{width, height, PNG_COLOR_TYPE_RGB};
+    for (unsigned g : grey)
+        rgb.samples.insert(rgb.samples.end(), {g, g, g});
+    const std::vector<unsigned> expected = pixelsOf(rgb, "rgb");
+
+    PngSpec grey8{width, height, PNG_COLOR_TYPE_GRAY};
+    grey8.samples = grey;
+    PngSpec grey2{width, height, PNG_COLOR_TYPE_GRAY, 2};
+    for (unsigned g : grey)
+        grey2.samples.push_back(g / 85);
+    PngSpec grey16{width, height, PNG_COLOR_TYPE_GRAY, 16};
+    for (unsigned g : grey)
+        grey16.samples.push_back(g * 257);
+    PngSpec greyAlpha{width, height, PNG_COLOR_TYPE_GRAY_ALPHA};
+    for (unsigned g : grey)
+        greyAlpha.samples.insert(greyAlpha.samples.end(), {g, 255});
+    PngSpec greyUnusedKey = grey8; // a tRNS key no pixel has
+    greyUnusedKey.greyKey = 1;
+    PngSpec grey2Interlaced = grey2;
+    grey2Interlaced.interlaced = true;
+
+    const std::pair<const char*, PngSpec> cases[] = {
+        {"grey8", grey8},         {"grey2", grey2},
+        {"grey16", grey16},       {"grey_alpha", greyAlpha},
+        {"grey_unused_key", greyUnusedKey}, {"grey2_interlaced", grey2Interlaced},
+    };
+    for (const auto& [name, spec] : cases)
+        EXPECT_EQ(pixelsOf(spec, name), expected) << name;
+}
+
+// A valid 4 x 2 RGB picture's bytes, the base of the broken files below.
+std::string validPngBytes(const fs::path& scratch)
+{
+    PngSpec spec{4, 2, PNG_COLOR_TYPE_RGB};
+    spec.samples.assign(24, 99);
+    writePng(scratch, spec);
+    return readAll(scratch);
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST_F(Picconv, RejectsBadPicturesAndLeavesNoOutput)
+{
+    const std::string good = validPngBytes(dir / "good.png");
+    // A flipped byte inside the image data: its chunk's CRC no longer holds.
+    std::string corrupt = good;
+    corrupt[good.find("IDAT") + 6] ^= 0x55;
+
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        int width, height;
+        std::string fault;
+    };
+    auto bytes = [](std::string b) { return [b](const fs::path& p) { writeBytes(p, b); }; };
+    auto png = [](PngSpec s) { return [s](const fs::path& p) { writePng(p, s); }; };
+
+    PngSpec translucent{4, 2, PNG_COLOR_TYPE_RGB_ALPHA};
+    translucent.samples.assign(32, 255);
+    translucent.samples[(1 * 4 + 3) * 4 + 3] = 254; // pixel (3, 1)
+    PngSpec paletteHole{4, 2, PNG_COLOR_TYPE_PALETTE};
+    paletteHole.palette = {{10, 20, 30}, {40, 50, 60}};
+    paletteHole.paletteAlpha = {255, 0};
+    paletteHole.samples = {0, 0, 1, 0, 0, 0, 0, 1}; // entry 1 first at (2, 0)
+    PngSpec greyKeyed{4, 2, PNG_COLOR_TYPE_GRAY};
+    greyKeyed.samples = {9, 9, 9, 9, 9, 7, 9, 9};
+    greyKeyed.greyKey = 7; // pixel (1, 1)
+
+    const Case cases[] = {
+        {"missing", nullptr, 4, 2, "cannot open"},
+        {"text", bytes("just some text, not a picture\n"), 4, 2, "not a PNG file"},
+        {"empty", bytes(""), 4, 2, "not a PNG file"},
+        {"truncated", bytes(good.substr(0, good.size() / 2)), 4, 2, "corrupt or truncated PNG"},
+        {"no_end", bytes(good.substr(0, good.size() - 12)), 4, 2, "corrupt or truncated PNG"},
+        {"bad_crc", bytes(corrupt), 4, 2, "corrupt or truncated PNG"},
+        {"narrow", bytes(good), 5, 2, "4 x 2, expected 5 x 2"},
+        {"short", bytes(good), 4, 3, "4 x 2, expected 4 x 3"},
+        {"translucent", png(translucent), 4, 2, "pixel (3, 1) is not fully opaque"},
+        {"palette_hole", png(paletteHole), 4, 2, "pixel (2, 0) is not fully opaque"},
+        {"grey_keyed", png(greyKeyed), 4, 2, "pixel (1, 1) is not fully opaque"},
+    };
+    for (const Case& c : cases) {
+        fs::path input = dir / (std::string(c.name) + ".png");
+        if (c.make)
+            c.make(input);
+        // Outputs of an earlier good run must not outlive a failed one.
+        for (const fs::path& stale :
+             {dataDir / "pic_img_bin.bin", dataDir / "pic_img_bin.s", headerDir / "pic_img_bin.h"})
+            writeBytes(stale, "stale");
+
+        Result r = convert(input, c.width, c.height);
+        EXPECT_NE(r.status, 0) << c.name;
+        EXPECT_NE(r.errors.find(input.string() + ": " + c.fault), std::string::npos)
+            << c.name << ": " << r.errors;
+        EXPECT_TRUE(outputsEmpty()) << c.name;
+    }
+}
+
+TEST_F(Picconv, RejectsBadArguments)
+{
+    validPngBytes(dir / "good.png");
+    for (auto [width, height, symbol] : {std::tuple{0, 2, "pic"}, std::tuple{4, -2, "pic"},
+                                         std::tuple{4, 2, "9pic"}, std::tuple{4, 2, "pic;rm"}}) {
+        Result r = convert(dir / "good.png", width, height, symbol);
+        EXPECT_NE(r.status, 0) << symbol;
+        EXPECT_NE(r.errors.find("usage"), std::string::npos);
+        EXPECT_TRUE(outputsEmpty());
+    }
+}
+
+} // namespace
