@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -63,6 +64,15 @@ bool handleEvents(const uint16_t* screens)
     return true;
 }
 
+// SDL falls back to drivers that draw nowhere when there is no display;
+// those count as a display only when the user asked for them.
+bool showsOnAScreen(const char* driver)
+{
+    if (SDL_getenv("SDL_VIDEODRIVER"))
+        return true;
+    return std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
 } // namespace
 
 bool openWindow(int scale, std::string& error)
@@ -70,8 +80,17 @@ bool openWindow(int scale, std::string& error)
     // The device handles SIGINT and SIGTERM itself, at the next vertical blank.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+        error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return false;
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
+        return false;
+    }
+    if (!showsOnAScreen(SDL_GetCurrentVideoDriver())) {
+        error = std::string("only SDL's ") + SDL_GetCurrentVideoDriver() + " video driver is available";
+        SDL_Quit();
         return false;
     }
     window = SDL_CreateWindow("dsspin", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
