@@ -96,8 +96,10 @@ def run(tools, rom, elf, commands, work, screenshot=None):
         xvfb, display = _start_xvfb(tools.xvfb, log)
         port = _free_tcp_port()
         env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
+        # Without the 60 fps limiter the run ends sooner; the emulated
+        # machine's own timing, and so every frame, stays the same.
         desmume = subprocess.Popen(
-            [tools.desmume, "--disable-sound", f"--arm9gdb={port}", str(rom)],
+            [tools.desmume, "--disable-sound", "--disable-limiter", f"--arm9gdb={port}", str(rom)],
             env=env, stdout=log, stderr=log, start_new_session=True)
         script = work / "commands.gdb"
         script.write_text("\n".join([
