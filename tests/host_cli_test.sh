@@ -1,0 +1,85 @@
+#!/bin/bash
+# The device's options and errors as a user meets them: runs the real
+# program and checks exit codes, messages and the files it leaves.
+# Usage: host_cli_test.sh PATH-TO-DSSPIN
+set -u
+program=$1
+work=$(mktemp -d)
+logs=$(mktemp -d)
+trap 'rm -rf "$work" "$logs"' EXIT
+failures=0
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# expect CODE MESSAGE ARGS...: runs the program, checks exit code and stderr.
+expect() {
+    local code=$1 message=$2
+    shift 2
+    timeout -s KILL 20 "$program" "$@" >"$logs/out" 2>"$logs/err"
+    local got=$?
+    [ "$got" = "$code" ] || fail "$* exited $got, not $code: $(cat "$logs/err")"
+    [ -z "$message" ] || grep -q -- "$message" "$logs/err" "$logs/out" || fail "$*: no '$message' in: $(cat "$logs/err")"
+}
+
+# Bad options and values: exit 2, saying what is wrong.
+expect 2 "unknown option '--bogus'" --headless --bogus
+expect 2 "unknown option 'stray'" --headless stray
+expect 2 "needs a value" --headless --frames
+expect 2 "'0' is not a whole number" --headless --frames 0
+expect 2 "'ten' is not a whole number" --headless --frames ten
+expect 2 "from 1 to 16" --scale 0
+expect 2 "Try 'dsspin --help'" --nope
+
+# No display and no --headless: one clear hint.
+(unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; expect 2 "Run with --headless" --frames 1; exit $failures)
+failures=$?
+
+# Outputs that cannot be written are refused before the demo starts.
+touch "$work/plain-file"
+expect 2 "cannot write $work/missing/v.bin" --headless --unpaced --frames 1 --save-vram "$work/missing/v.bin"
+expect 2 "it is a folder" --headless --unpaced --frames 1 --screenshot "$work"
+expect 2 "cannot create folder" --headless --unpaced --frames 1 --record "$work/plain-file/frames"
+[ -z "$(ls "$work" | grep -v plain-file)" ] || fail "refused runs left files: $(ls "$work")"
+
+expect 0 "Usage: dsspin" --help
+expect 0 "dsspin 1.0.0" --version
+
+# A short run writes every power-off file and one PNG per frame.
+expect 0 "" --headless --unpaced --frames 3 --save-vram "$work/v.bin" \
+    --screenshot "$work/s.png" --record "$work/frames"
+[ "$(stat -c %s "$work/v.bin" 2>/dev/null)" = 524288 ] || fail "VRAM dump is not 4 x 131072 bytes"
+# PNG signature, then IHDR: width 256, height 384, bit depth 8, colour type 2 (RGB).
+header=$(od -An -tx1 -N26 "$work/s.png" | tr -d ' \n')
+[ "$header" = 89504e470d0a1a0a0000000d4948445200000100000001800802 ] ||
+    fail "screenshot is not a 256 x 384 8-bit RGB PNG: $header"
+[ "$(ls "$work/frames")" = "$(printf 'frame-000001.png\nframe-000002.png\nframe-000003.png')" ] ||
+    fail "recorded frames: $(ls "$work/frames")"
+
+# SIGINT and SIGTERM power off cleanly, writing the power-off files.
+for signal in INT TERM; do
+    rm -f "$work/v.bin"
+    timeout -s KILL 20 "$program" --headless --save-vram "$work/v.bin" 2>"$logs/err" &
+    pid=$!
+    sleep 0.5
+    kill -"$signal" "$pid"
+    wait "$pid"
+    code=$?
+    [ "$code" = 0 ] || fail "SIG$signal: exit $code: $(cat "$logs/err")"
+    [ "$(stat -c %s "$work/v.bin" 2>/dev/null)" = 524288 ] || fail "SIG$signal: no VRAM dump"
+done
+
+# A write that fails at power-off: an error, a non-zero exit and no file.
+mkdir "$work/gone"
+timeout -s KILL 20 "$program" --headless --save-vram "$work/gone/v.bin" 2>"$logs/err" &
+pid=$!
+sleep 0.5
+rm -rf "$work/gone"
+kill -TERM "$pid"
+wait "$pid"
+code=$?
+[ "$code" != 0 ] || fail "failed power-off write exited 0"
+grep -q "cannot write $work/gone/v.bin" "$logs/err" || fail "no message for the failed write: $(cat "$logs/err")"
+[ ! -e "$work/gone" ] || fail "the failed write left something behind"
+
+[ "$failures" = 0 ] && echo "all passed"
+exit "$failures"
