@@ -85,11 +85,27 @@ def _start_xvfb(xvfb, log):
     return proc, ":" + number
 
 
-def run(tools, rom, elf, commands, work, screenshot=None):
+class _NotConnected(Failure):
+    pass
+
+
+def run(tools, rom, elf, commands, work, screenshot=None, attempts=3):
     """Runs `rom` with gdb executing `commands` (after loading `elf` and
     connecting) and returns gdb's standard output. Logs go to `work`;
-    `screenshot`, if given, is taken of the X screen once gdb is done."""
+    `screenshot`, if given, is taken of the X screen once gdb is done.
+
+    The free port is found before desmume binds it, so another program may
+    take it in between; then gdb cannot connect and the run starts over."""
     work.mkdir(parents=True, exist_ok=True)
+    for attempt in range(1, attempts + 1):
+        try:
+            return _run_once(tools, rom, elf, commands, work, screenshot)
+        except _NotConnected:
+            if attempt == attempts:
+                raise
+
+
+def _run_once(tools, rom, elf, commands, work, screenshot):
     log = open(work / "emulator.log", "w")
     xvfb = desmume = None
     try:
@@ -109,6 +125,7 @@ def run(tools, rom, elf, commands, work, screenshot=None):
             "set architecture armv5te",
             f"file {elf}",
             f"target remote 127.0.0.1:{port}",
+            "echo connected to desmume\\n",
             *commands,
         ]) + "\n")
         try:
@@ -117,6 +134,10 @@ def run(tools, rom, elf, commands, work, screenshot=None):
         except subprocess.TimeoutExpired:
             raise Failure(f"gdb did not finish within {tools.timeout} s (see {log.name})")
         (work / "gdb.log").write_text(gdb.stdout + gdb.stderr)
+        if desmume.poll() is not None:
+            raise Failure(f"desmume exited early with status {desmume.returncode}; see {log.name}")
+        if "connected to desmume" not in gdb.stdout:
+            raise _NotConnected(f"gdb could not connect to desmume; see {work / 'gdb.log'}")
         if screenshot is not None:
             subprocess.run([tools.importer, "-display", display, "-window", "root", str(screenshot)],
                            stdout=log, stderr=log, timeout=30)
