@@ -28,6 +28,18 @@ std::string systemError(const char* what)
     return std::string(what) + ": " + std::strerror(errno);
 }
 
+// mincore fails with ENOMEM for a page that nothing maps.
+bool rangeIsUnmapped(void* start)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    unsigned char resident;
+    for (uint32_t offset = 0; offset < BANK_SIZE; offset += static_cast<uint32_t>(page)) {
+        if (mincore(static_cast<char*>(start) + offset, 1, &resident) == 0 || errno != ENOMEM)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 BankPlacement placeBank(int bank, uint8_t vramcnt)
@@ -126,12 +138,21 @@ bool vramMapBank(int bank, uint8_t vramcnt, std::string& error)
             error = where;
             return false;
         }
-        // Kernels before 4.17 take MAP_FIXED_NOREPLACE as a mere hint.
+        // Kernels before 4.17, and valgrind, take MAP_FIXED_NOREPLACE as a
+        // mere hint. Then map with MAP_FIXED, but only over a range that is
+        // verifiably empty, so nothing of the process is ever replaced.
         if (got != want) {
             munmap(got, BANK_SIZE);
+            got = rangeIsUnmapped(want) ? mmap(want, BANK_SIZE, PROT_READ | PROT_WRITE,
+                                               MAP_SHARED | MAP_FIXED, memory.fd, 0)
+                                        : MAP_FAILED;
+        }
+        if (got != want) {
+            if (got != MAP_FAILED)
+                munmap(got, BANK_SIZE);
             char where[96];
             std::snprintf(where, sizeof where,
-                          "cannot map bank %c at 0x%08X: the kernel placed it elsewhere",
+                          "cannot map bank %c at 0x%08X: the address is not free",
                           bankLetter(bank), place.address);
             error = where;
             return false;
