@@ -173,6 +173,23 @@ std::vector<uint8_t> buildRom(const Options& o)
     return rom;
 }
 
+// Written beside the target and renamed over it, so that a failed run never
+// leaves a truncated image that looks up to date to the build.
+void writeWhole(const std::string& path, const std::vector<uint8_t>& rom)
+{
+    const std::string partial = path + ".part";
+    bool written;
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(rom.data()), rom.size());
+        written = static_cast<bool>(out.flush());
+    }
+    if (!written || std::rename(partial.c_str(), path.c_str()) != 0) {
+        std::remove(partial.c_str());
+        fail("cannot write '" + path + "'");
+    }
+}
+
 Options parseArguments(int argc, char** argv)
 {
     Options o;
@@ -229,15 +246,7 @@ int main(int argc, char** argv)
         checkPlacement(o.arm7, "ARM7", true);
         const std::vector<uint8_t> rom = buildRom(o);
 
-        const std::string partial = o.out + ".part";
-        {
-            std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(rom.data()), rom.size());
-            if (!out.flush())
-                fail("cannot write '" + partial + "'");
-        }
-        if (std::rename(partial.c_str(), o.out.c_str()) != 0)
-            fail("cannot rename '" + partial + "' to '" + o.out + "'");
+        writeWhole(o.out, rom);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ndspack: %s\n", e.what());

@@ -175,6 +175,7 @@ TEST_F(NdsPack, RefusesBadInputWithAMessageAndNoImage)
         {"entry outside the binary", out + codes + good7 + " --arm9 " + arm9.string() + " 0x02000000 0x02000400", "entry"},
         {"ARM7 too big for its work RAM", out + codes + good9 + " --arm7 " + huge.string() + " 0x03800000 0x03800000", "does not fit"},
         {"unknown option", out + codes + good9 + good7 + " --logo x", "unknown argument"},
+        {"unwritable output", "--out " + (dir / "no" / "out.nds").string() + codes + good9 + good7, "cannot write"},
     };
     for (const auto& c : cases) {
         fs::remove(dir / "out.nds");
