@@ -89,20 +89,30 @@ TEST_F(HostDevice, RemappingABankMovesItAndKeepsItsContents)
 
 using HostDeviceDeathTest = HostDevice;
 
+// A stray store dies by SIGSEGV; AddressSanitizer catches that signal and
+// exits with its own report instead.
+#if defined(__SANITIZE_ADDRESS__)
+#define EXPECT_FAULTS(statement, address) \
+    EXPECT_EXIT(statement, ::testing::ExitedWithCode(1), "SEGV on unknown address 0x0*" address)
+#else
+#define EXPECT_FAULTS(statement, address) \
+    EXPECT_EXIT(statement, ::testing::KilledBySignal(SIGSEGV), "")
+#endif
+
 TEST_F(HostDeviceDeathTest, UnmappedVramFaults)
 {
     vramSetBankA(VRAM_A_MAIN_BG);
     vramSetBankB(VRAM_B_MAIN_BG_0x06020000);
     *at(0x0603FFFE) = 1; // the last halfword of B is fine
-    EXPECT_EXIT(*at(0x06040000) = 1, ::testing::KilledBySignal(SIGSEGV), "");
-    EXPECT_EXIT(*at(0x06200000) = 1, ::testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_FAULTS(*at(0x06040000) = 1, "6040000");
+    EXPECT_FAULTS(*at(0x06200000) = 1, "6200000");
 }
 
 TEST_F(HostDeviceDeathTest, OldPlaceFaultsAfterARemap)
 {
     vramSetBankA(VRAM_A_MAIN_BG);
     vramSetBankA(static_cast<VRAM_A_TYPE>(0));
-    EXPECT_EXIT(*at(0x06000000) = 1, ::testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_FAULTS(*at(0x06000000) = 1, "6000000");
 }
 
 TEST_F(HostDeviceDeathTest, OverlappingBanksAreRefused)
