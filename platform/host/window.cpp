@@ -40,7 +40,7 @@ void showFramesPerSecond()
     ++fpsFrames;
     const Uint64 now = SDL_GetPerformanceCounter();
     const double seconds = static_cast<double>(now - fpsSince) / SDL_GetPerformanceFrequency();
-    if (seconds < 0.5)
+    if (seconds < 1.0) // long enough that whole frames do not make the rate jump
         return;
     char title[48];
     std::snprintf(title, sizeof title, "dsspin - %.1f fps", fpsFrames / seconds);
