@@ -52,6 +52,7 @@
 #define REG_DMA3_CR REG32(0x040000DC)
 #define DMA_ENABLE (1u << 31)  //   start (timing bits 27-29 = 0: at once); reads 1 while busy
 #define DMA_32BIT (1u << 26)   //   unit size: clear = 16-bit units
+#define DMA_MAX_UNITS 0x1FFFFFu //   bits 0-20; 0 would mean 0x200000
 #define REG_DMA_FILL(n) REG32(0x040000E0 + 4 * (n)) // fill data (ARM9 only)
 
 // ---- Timers (timer n at 0x04000100 + 4 n) ----
