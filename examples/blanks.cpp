@@ -12,8 +12,8 @@
 static const u16 backgroundColor = 0x8000 | (31 << 10) | 31;
 
 // Where the forward-mapped picture can reach: drawBitmapWithBlanks turns
-// about the picture point (38.5, 43), whose farthest corner is 64 pixels
-// away, plus a pixel for the cuts.
+// about the picture point (38.5, 43), whose farthest corner is 63.3 pixels
+// away; cutting to whole pixels adds at most one more.
 static const int lowerCentreX = 128;
 static const int lowerCentreY = 96;
 static const float lowerReach = 66;
