@@ -246,6 +246,21 @@ void writeFile(const Output& out, const std::string& contents)
 
 } // namespace
 
+// The whole conversion of one file, for callers other than main (the
+// fuzzer): the packed pixels, or false with the message main would print.
+bool convertPicture(const std::string& path, unsigned width, unsigned height,
+                    std::string& pixels, std::string& message)
+{
+    try {
+        pixels = packPixels(loadPicture(path, width, height));
+        return true;
+    } catch (const Fault& fault) {
+        message = fault.message;
+        return false;
+    }
+}
+
+#ifndef PICCONV_NO_MAIN
 int main(int argc, char** argv)
 {
     unsigned width = 0, height = 0;
@@ -287,3 +302,4 @@ int main(int argc, char** argv)
     }
     return 0;
 }
+#endif
