@@ -7,10 +7,7 @@ That the vertical-blank interrupt is enabled, acknowledged and posted to the
 BIOS shows in the video memory comparison, whose swiWaitForVBlank calls
 would never return otherwise.
 """
-import argparse
-import re
 import sys
-from pathlib import Path
 
 sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
 import emulator  # noqa: E402
@@ -40,38 +37,5 @@ CHECKS = [
 ]
 
 
-def main():
-    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    p.add_argument("--rom", type=Path, required=True)
-    p.add_argument("--elf", type=Path, required=True)
-    p.add_argument("--work", type=Path, required=True, help="directory for logs")
-    emulator.Tools.add_arguments(p)
-    args = p.parse_args()
-    tools = emulator.Tools.from_arguments(args)
-
-    commands = ["break main", "continue"]
-    commands += [f'printf "check{i}=%u\\n", (unsigned)({expr})' for i, (_, expr, _) in enumerate(CHECKS)]
-    emulator.end_cleanly_on_sigterm()
-    try:
-        out = emulator.run(tools, args.rom, args.elf, commands, args.work)
-    except (emulator.Failure, OSError) as e:
-        print(f"FAIL: {e}", file=sys.stderr)
-        return 1
-
-    values = {int(m[1]): int(m[2]) for m in re.finditer(r"^check(\d+)=(\d+)$", out, re.M)}
-    failed = 0
-    for i, (what, expr, want) in enumerate(CHECKS):
-        got = values.get(i)
-        if got != want:
-            failed += 1
-            shown = "not read" if got is None else f"{got:#x}"
-            print(f"FAIL: {what}: {expr} is {shown}, expected {want:#x}", file=sys.stderr)
-    if failed:
-        print(f"see {args.work / 'gdb.log'}", file=sys.stderr)
-        return 1
-    print(f"all {len(CHECKS)} start-up checks hold at main")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(emulator.check_main(__doc__.splitlines()[0], "main", CHECKS))

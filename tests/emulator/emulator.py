@@ -66,6 +66,12 @@ def _stop(proc, sig):
         proc.wait()
 
 
+def _text(output):
+    if output is None:
+        return ""
+    return output.decode(errors="replace") if isinstance(output, bytes) else output
+
+
 def _start_xvfb(xvfb, log):
     """Xvfb picks its own display number (-displayfd): X's lock files make
     that choice safe against any other server starting at the same time."""
@@ -131,8 +137,9 @@ def _run_once(tools, rom, elf, commands, work, screenshot):
         try:
             gdb = subprocess.run([tools.gdb, "-nx", "-batch", "-x", str(script)],
                                  capture_output=True, text=True, timeout=tools.timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"gdb did not finish within {tools.timeout} s (see {log.name})")
+        except subprocess.TimeoutExpired as e:
+            (work / "gdb.log").write_text(_text(e.stdout) + _text(e.stderr))
+            raise Failure(f"gdb did not finish within {tools.timeout} s; see {work / 'gdb.log'}")
         (work / "gdb.log").write_text(gdb.stdout + gdb.stderr)
         if desmume.poll() is not None:
             raise Failure(f"desmume exited early with status {desmume.returncode}; see {log.name}")
@@ -146,3 +153,41 @@ def _run_once(tools, rom, elf, commands, work, screenshot):
         _stop(desmume, signal.SIGKILL)
         _stop(xvfb, signal.SIGTERM)
         log.close()
+
+
+def check_main(description, stop_at, checks):
+    """Command-line entry of a state check: runs the ROM to the function
+    `stop_at`, evaluates each check's gdb expression there and compares it
+    with the expected value. `checks` holds (what, expression, expected)."""
+    import argparse
+    import re
+
+    p = argparse.ArgumentParser(description=description)
+    p.add_argument("--rom", type=Path, required=True)
+    p.add_argument("--elf", type=Path, required=True)
+    p.add_argument("--work", type=Path, required=True, help="directory for logs")
+    Tools.add_arguments(p)
+    args = p.parse_args()
+
+    commands = [f"break {stop_at}", "continue"]
+    commands += [f'printf "check{i}=%u\\n", (unsigned)({expr})' for i, (_, expr, _) in enumerate(checks)]
+    end_cleanly_on_sigterm()
+    try:
+        out = run(Tools.from_arguments(args), args.rom, args.elf, commands, args.work)
+    except (Failure, OSError) as e:
+        print(f"FAIL: {e}", file=sys.stderr)
+        return 1
+
+    values = {int(m[1]): int(m[2]) for m in re.finditer(r"^check(\d+)=(\d+)$", out, re.M)}
+    failed = 0
+    for i, (what, expr, want) in enumerate(checks):
+        got = values.get(i)
+        if got != want:
+            failed += 1
+            shown = "not read" if got is None else f"{got:#x}"
+            print(f"FAIL: {what}: {expr} is {shown}, expected {want:#x}", file=sys.stderr)
+    if failed:
+        print(f"see {args.work / 'gdb.log'}", file=sys.stderr)
+        return 1
+    print(f"all {len(checks)} checks hold at {stop_at}")
+    return 0
