@@ -1,0 +1,230 @@
+// The files the device writes when a run is cut short: a signal in the
+// middle of --record, or a disk that fills up. Whatever happens, the folder
+// holds only whole files: every PNG decodes to the end, and a write that
+// failed leaves no part of its file behind.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostFiles : public ::testing::Test {
+protected:
+    fs::path folder;
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() /
+                 ("host_files_" + std::to_string(getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+};
+
+// Starts the program with `arguments`, its stderr into `errors`.
+pid_t startProgram(const std::vector<std::string>& arguments, const fs::path& errors)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(DSSPIN_PROGRAM));
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        if (!freopen(errors.c_str(), "w", stderr))
+            _exit(127);
+        execv(DSSPIN_PROGRAM, argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// The exit status, or -1 for a death by signal or no end within a minute.
+int finish(pid_t pid)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Decodes the whole file, as a viewer would.
+bool decodesFully(const fs::path& path, std::string& why)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        why = image.message;
+        return false;
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+    why = ok ? "" : image.message;
+    if (ok && (image.width != 256 || image.height != 384)) {
+        why = "not 256 x 384";
+        ok = false;
+    }
+    png_image_free(&image);
+    return ok;
+}
+
+// Every file is frame-NNNNNN.png, numbered 1 to N without a gap, and whole.
+// Returns N.
+int expectOnlyWholeFrames(const fs::path& folder)
+{
+    const std::regex frameName("frame-([0-9]{6})\\.png");
+    std::vector<int> numbers;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        std::smatch match;
+        EXPECT_TRUE(std::regex_match(name, match, frameName)) << "stray file " << name;
+        if (match.empty())
+            continue;
+        numbers.push_back(std::stoi(match[1]));
+        std::string why;
+        EXPECT_TRUE(decodesFully(entry.path(), why)) << name << ": " << why;
+    }
+    std::sort(numbers.begin(), numbers.end());
+    for (size_t k = 0; k < numbers.size(); ++k)
+        EXPECT_EQ(numbers[k], int(k + 1)) << "frames are numbered without a gap";
+    return int(numbers.size());
+}
+
+size_t fileCount(const fs::path& folder)
+{
+    return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+}
+
+// Signals land at different moments of a frame's write; each run must end
+// at once with status 0 and leave only whole frames.
+TEST_F(HostFiles, SignalDuringRecordingLeavesOnlyWholeFrames)
+{
+    int run = 0;
+    for (int signal : {SIGINT, SIGTERM}) {
+        for (int wait = 0; wait < 3; ++wait, ++run) {
+            const fs::path frames = folder / ("frames" + std::to_string(run));
+            const fs::path errors = folder / ("errors" + std::to_string(run));
+            pid_t pid = startProgram({"--headless", "--unpaced", "--record", frames}, errors);
+            // Until a few frames are on disk, then a little later each time.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while ((!fs::exists(frames) || fileCount(frames) < 3) &&
+                   std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(7 * wait));
+            kill(pid, signal);
+            EXPECT_EQ(finish(pid), 0) << strsignal(signal) << ": " << readText(errors);
+            EXPECT_GE(expectOnlyWholeFrames(frames), 3) << strsignal(signal);
+        }
+    }
+}
+
+// Runs `command` in a mount namespace of its own with a tmpfs of `size`
+// mounted at `mountPoint`; after it, the folder's files are copied to
+// `copy` so that they can be checked outside the namespace. Returns the
+// command's status, or -1 when it did not exit.
+int runOnSmallDisk(const fs::path& mountPoint, const char* size, const std::string& command,
+                   const fs::path& copy, const fs::path& script)
+{
+    fs::create_directories(mountPoint);
+    fs::create_directories(copy);
+    std::ofstream(script) << "mount -t tmpfs -o size=" << size << " tmpfs '" << mountPoint.string()
+                          << "' || exit 99\n"
+                          << command << "\nstatus=$?\n"
+                          << "cp -a '" << mountPoint.string() << "/.' '" << copy.string()
+                          << "/'\nexit $status\n";
+    int status = std::system(("unshare --user --map-root-user --mount sh '" + script.string() + "'").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An unprivileged user and mount namespace, where a tmpfs can be mounted
+// without touching the machine's own mounts.
+bool canMakeSmallDisk(const fs::path& folder)
+{
+    fs::create_directories(folder / "probe");
+    std::string probe = "unshare --user --map-root-user --mount sh -c \"mount -t tmpfs -o size=4k tmpfs '" +
+                        (folder / "probe").string() + "'\" >/dev/null 2>&1";
+    return std::system(probe.c_str()) == 0;
+}
+
+std::string quoted(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words)
+        text += " '" + word + "'";
+    return text;
+}
+
+// About three frames fit on the disk: the fourth write fails, the run
+// stops with a message and a non-zero status, and the frames before it
+// stay whole; no part of the failed one is left.
+TEST_F(HostFiles, FullDiskStopsTheRunAndLeavesNoPartialFile)
+{
+    const fs::path disk = folder / "disk", copy = folder / "copy", errors = folder / "errors";
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        const char* size;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"record", {"--unpaced", "--record", (disk / "frames").string()}, "200k",
+         "cannot write " + (disk / "frames").string() + "/frame-0000"},
+        {"save-vram", {"--unpaced", "--frames", "2", "--save-vram", (disk / "v.bin").string()},
+         "256k", "cannot write " + (disk / "v.bin").string() + ": No space left on device"},
+        {"screenshot", {"--unpaced", "--frames", "2", "--screenshot", (disk / "s.png").string()},
+         "32k", "cannot write " + (disk / "s.png").string() + ": "},
+    };
+    if (!canMakeSmallDisk(folder))
+        GTEST_SKIP() << "no user and mount namespace here to make a small disk in";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(copy);
+        const std::string command = std::string(DSSPIN_PROGRAM) + " --headless" +
+                                    quoted(c.options) + " 2>'" + errors.string() + "'";
+        int status = runOnSmallDisk(disk, c.size, command, copy, folder / "script");
+        EXPECT_NE(status, 99) << "the small disk could not be mounted";
+        EXPECT_NE(status, 0);
+        EXPECT_NE(status, -1) << "ended by a signal";
+        const std::string message = readText(errors);
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        if (fs::exists(copy / "frames")) {
+            EXPECT_EQ(expectOnlyWholeFrames(copy / "frames"), 3);
+            EXPECT_EQ(fileCount(copy), 1u);
+        } else {
+            EXPECT_EQ(fileCount(copy), 0u) << "the failed file or its temporary is left";
+        }
+    }
+}
+
+} // namespace
