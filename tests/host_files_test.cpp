@@ -227,4 +227,22 @@ TEST_F(HostFiles, FullDiskStopsTheRunAndLeavesNoPartialFile)
     }
 }
 
+// Files are written under a temporary name and renamed into place; over a
+// pipe or a device that would put a plain file in its place, so such a
+// path is refused before the run, and the pipe stays a pipe.
+TEST_F(HostFiles, PipesAndDevicesAreRefusedNotReplaced)
+{
+    const fs::path pipe = folder / "pipe", errors = folder / "errors";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    for (const char* option : {"--save-vram", "--screenshot"}) {
+        pid_t pid = startProgram({"--headless", "--unpaced", "--frames", "1", option, pipe}, errors);
+        EXPECT_EQ(finish(pid), 2) << option;
+        EXPECT_NE(readText(errors).find("cannot write " + pipe.string() + ": not a regular file"),
+                  std::string::npos)
+            << readText(errors);
+        EXPECT_TRUE(fs::is_fifo(pipe)) << option;
+    }
+    EXPECT_EQ(fileCount(folder), 2u) << "only the pipe and the errors";
+}
+
 } // namespace

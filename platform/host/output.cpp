@@ -28,8 +28,20 @@ std::string failure(const char* path, const char* reason)
     return std::string("cannot write ") + path + ": " + reason;
 }
 
+// A device or a pipe (as root even /dev/null) would be replaced by a plain
+// file when the temporary is renamed over it.
+bool isSpecialFile(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
 bool writeAtomically(const char* path, const WriteBody& body, std::string& error)
 {
+    if (isSpecialFile(path)) {
+        error = failure(path, "not a regular file");
+        return false;
+    }
     const std::string temporary = temporaryName(path);
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -118,6 +130,10 @@ bool checkWritableFile(const char* path, std::string& error)
 {
     if (isFolder(path)) {
         error = failure(path, "it is a folder");
+        return false;
+    }
+    if (isSpecialFile(path)) {
+        error = failure(path, "not a regular file");
         return false;
     }
     // Creating the temporary name is exactly what the real write will do.
