@@ -18,8 +18,8 @@ namespace {
 
 // One PNG to write: rows of samples at `bitDepth` (1, 2, 4, 8 or 16 bits;
 // 16-bit samples are stored as given), an optional palette and tRNS.
-struct PngSpec {
-    PngSpec(int w, int h, int type, int depth = 8) : width(w), height(h), colourType(type), bitDepth(depth) {}
+struct PngForm {
+    PngForm(int w, int h, int type, int depth = 8) : width(w), height(h), colourType(type), bitDepth(depth) {}
     int width, height, colourType, bitDepth;
     bool interlaced = false;
     std::vector<unsigned> samples; // row-major, channels interleaved
@@ -39,42 +39,42 @@ int channels(int colourType)
     }
 }
 
-void writePng(const fs::path& path, const PngSpec& spec)
+void writePng(const fs::path& path, const PngForm& form)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_init_io(png, f);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, form.width, form.height, form.bitDepth, form.colourType,
+                 form.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
-    if (!spec.paletteAlpha.empty())
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
-    if (spec.greyKey >= 0) {
+    if (!form.palette.empty())
+        png_set_PLTE(png, info, form.palette.data(), int(form.palette.size()));
+    if (!form.paletteAlpha.empty())
+        png_set_tRNS(png, info, form.paletteAlpha.data(), int(form.paletteAlpha.size()), nullptr);
+    if (form.greyKey >= 0) {
         png_color_16 key{};
-        key.gray = png_uint_16(spec.greyKey);
+        key.gray = png_uint_16(form.greyKey);
         png_set_tRNS(png, info, nullptr, 0, &key);
     }
     png_write_info(png, info);
 
     // Pack each row's samples MSB first, as PNG stores them.
-    const int perRow = spec.width * channels(spec.colourType);
-    std::vector<std::vector<png_byte>> rows(spec.height);
+    const int perRow = form.width * channels(form.colourType);
+    std::vector<std::vector<png_byte>> rows(form.height);
     std::vector<png_bytep> rowPointers;
-    for (int y = 0; y < spec.height; ++y) {
+    for (int y = 0; y < form.height; ++y) {
         auto& row = rows[y];
-        row.assign((size_t(perRow) * spec.bitDepth + 7) / 8, 0);
+        row.assign((size_t(perRow) * form.bitDepth + 7) / 8, 0);
         for (int i = 0; i < perRow; ++i) {
-            unsigned v = spec.samples[size_t(y) * perRow + i];
-            if (spec.bitDepth == 16) {
+            unsigned v = form.samples[size_t(y) * perRow + i];
+            if (form.bitDepth == 16) {
                 row[i * 2] = png_byte(v >> 8);
                 row[i * 2 + 1] = png_byte(v);
             } else {
-                int bit = i * spec.bitDepth;
-                row[bit / 8] |= png_byte(v << (8 - spec.bitDepth - bit % 8));
+                int bit = i * form.bitDepth;
+                row[bit / 8] |= png_byte(v << (8 - form.bitDepth - bit % 8));
             }
         }
         rowPointers.push_back(row.data());
@@ -135,11 +135,11 @@ protected:
     }
 
     // Converts and returns the pixels, failing the test if conversion fails.
-    std::vector<unsigned> pixelsOf(const PngSpec& spec, const std::string& name)
+    std::vector<unsigned> pixelsOf(const PngForm& form, const std::string& name)
     {
         fs::path png = dir / (name + ".png");
-        writePng(png, spec);
-        Result r = convert(png, spec.width, spec.height);
+        writePng(png, form);
+        Result r = convert(png, form.width, form.height);
         EXPECT_EQ(r.status, 0) << name << ": " << r.errors;
         return readPixels(dataDir / "pic_img_bin.bin");
     }
@@ -150,19 +150,19 @@ protected:
 // Channels chosen on both sides of the rounding steps of the 8 -> 5 bit rule.
 TEST_F(Picconv, ConvertsKnownChannelsToKnownPixels)
 {
-    PngSpec spec{4, 2, PNG_COLOR_TYPE_RGB};
-    spec.samples = {255, 0,   0,   0,   255, 0,  0,   0,   255, 0,   0,   0,
+    PngForm form{4, 2, PNG_COLOR_TYPE_RGB};
+    form.samples = {255, 0,   0,   0,   255, 0,  0,   0,   255, 0,   0,   0,
                     255, 255, 255, 4,   5,   13, 127, 128, 250, 251, 12,  8};
-    EXPECT_EQ(pixelsOf(spec, "known"),
+    EXPECT_EQ(pixelsOf(form, "known"),
               (std::vector<unsigned>{0x801F, 0x83E0, 0xFC00, 0x8000, 0xFFFF, 0x8820, 0xFA0F, 0x843F}));
     EXPECT_EQ(fs::file_size(dataDir / "pic_img_bin.bin"), 16u);
 }
 
 TEST_F(Picconv, WritesHeaderAndAssemblerFile)
 {
-    PngSpec spec{2, 2, PNG_COLOR_TYPE_RGB};
-    spec.samples.assign(12, 40);
-    pixelsOf(spec, "tiny");
+    PngForm form{2, 2, PNG_COLOR_TYPE_RGB};
+    form.samples.assign(12, 40);
+    pixelsOf(form, "tiny");
 
     std::string header = readAll(headerDir / "pic_img_bin.h");
     std::string line1 = header.substr(0, header.find('\n'));
@@ -210,32 +210,32 @@ struct Colours {
 TEST_F(Picconv, ColourEncodingsMatchEightBitRgb)
 {
     const Colours c;
-    PngSpec rgb{c.width, c.height, PNG_COLOR_TYPE_RGB};
+    PngForm rgb{c.width, c.height, PNG_COLOR_TYPE_RGB};
     rgb.samples = c.samples(3, 0, 1);
     const std::vector<unsigned> expected = pixelsOf(rgb, "rgb");
     ASSERT_EQ(expected.size(), size_t(c.width * c.height));
 
-    PngSpec rgba{c.width, c.height, PNG_COLOR_TYPE_RGB_ALPHA};
+    PngForm rgba{c.width, c.height, PNG_COLOR_TYPE_RGB_ALPHA};
     rgba.samples = c.samples(4, 255, 1);
-    PngSpec rgb16{c.width, c.height, PNG_COLOR_TYPE_RGB, 16};
+    PngForm rgb16{c.width, c.height, PNG_COLOR_TYPE_RGB, 16};
     rgb16.samples = c.samples(3, 0, 257);
-    PngSpec rgba16{c.width, c.height, PNG_COLOR_TYPE_RGB_ALPHA, 16};
+    PngForm rgba16{c.width, c.height, PNG_COLOR_TYPE_RGB_ALPHA, 16};
     rgba16.samples = c.samples(4, 65535, 257);
-    PngSpec palette8{c.width, c.height, PNG_COLOR_TYPE_PALETTE};
+    PngForm palette8{c.width, c.height, PNG_COLOR_TYPE_PALETTE};
     palette8.samples = c.index;
     palette8.palette = c.palette;
-    PngSpec palette4 = palette8;
+    PngForm palette4 = palette8;
     palette4.bitDepth = 4;
-    PngSpec paletteOpaqueTrns = palette8;
+    PngForm paletteOpaqueTrns = palette8;
     paletteOpaqueTrns.paletteAlpha.assign(12, 255);
-    PngSpec rgbInterlaced = rgb;
+    PngForm rgbInterlaced = rgb;
     rgbInterlaced.interlaced = true;
-    PngSpec palette4Interlaced = palette4;
+    PngForm palette4Interlaced = palette4;
     palette4Interlaced.interlaced = true;
-    PngSpec rgb16Interlaced = rgb16;
+    PngForm rgb16Interlaced = rgb16;
     rgb16Interlaced.interlaced = true;
 
-    const std::pair<const char*, PngSpec> cases[] = {
+    const std::pair<const char*, PngForm> cases[] = {
         {"rgba", rgba},
         {"rgb16", rgb16},
         {"rgba16", rgba16},
@@ -246,8 +246,8 @@ TEST_F(Picconv, ColourEncodingsMatchEightBitRgb)
         {"palette4_interlaced", palette4Interlaced},
         {"rgb16_interlaced", rgb16Interlaced},
     };
-    for (const auto& [name, spec] : cases)
-        EXPECT_EQ(pixelsOf(spec, name), expected) << name;
+    for (const auto& [name, form] : cases)
+        EXPECT_EQ(pixelsOf(form, name), expected) << name;
 }
 
 TEST_F(Picconv, GreyEncodingsMatchEightBitRgb)
@@ -258,42 +258,42 @@ TEST_F(Picconv, GreyEncodingsMatchEightBitRgb)
     for (int i = 0; i < width * height; ++i)
         grey.push_back((i * 7 % 4) * 85);
 
-    PngSpec rgb{width, height, PNG_COLOR_TYPE_RGB};
+    PngForm rgb{width, height, PNG_COLOR_TYPE_RGB};
     for (unsigned g : grey)
         rgb.samples.insert(rgb.samples.end(), {g, g, g});
     const std::vector<unsigned> expected = pixelsOf(rgb, "rgb");
 
-    PngSpec grey8{width, height, PNG_COLOR_TYPE_GRAY};
+    PngForm grey8{width, height, PNG_COLOR_TYPE_GRAY};
     grey8.samples = grey;
-    PngSpec grey2{width, height, PNG_COLOR_TYPE_GRAY, 2};
+    PngForm grey2{width, height, PNG_COLOR_TYPE_GRAY, 2};
     for (unsigned g : grey)
         grey2.samples.push_back(g / 85);
-    PngSpec grey16{width, height, PNG_COLOR_TYPE_GRAY, 16};
+    PngForm grey16{width, height, PNG_COLOR_TYPE_GRAY, 16};
     for (unsigned g : grey)
         grey16.samples.push_back(g * 257);
-    PngSpec greyAlpha{width, height, PNG_COLOR_TYPE_GRAY_ALPHA};
+    PngForm greyAlpha{width, height, PNG_COLOR_TYPE_GRAY_ALPHA};
     for (unsigned g : grey)
         greyAlpha.samples.insert(greyAlpha.samples.end(), {g, 255});
-    PngSpec greyUnusedKey = grey8; // a tRNS key no pixel has
+    PngForm greyUnusedKey = grey8; // a tRNS key no pixel has
     greyUnusedKey.greyKey = 1;
-    PngSpec grey2Interlaced = grey2;
+    PngForm grey2Interlaced = grey2;
     grey2Interlaced.interlaced = true;
 
-    const std::pair<const char*, PngSpec> cases[] = {
+    const std::pair<const char*, PngForm> cases[] = {
         {"grey8", grey8},         {"grey2", grey2},
         {"grey16", grey16},       {"grey_alpha", greyAlpha},
         {"grey_unused_key", greyUnusedKey}, {"grey2_interlaced", grey2Interlaced},
     };
-    for (const auto& [name, spec] : cases)
-        EXPECT_EQ(pixelsOf(spec, name), expected) << name;
+    for (const auto& [name, form] : cases)
+        EXPECT_EQ(pixelsOf(form, name), expected) << name;
 }
 
 // A valid 4 x 2 RGB picture's bytes, the base of the broken files below.
 std::string validPngBytes(const fs::path& scratch)
 {
-    PngSpec spec{4, 2, PNG_COLOR_TYPE_RGB};
-    spec.samples.assign(24, 99);
-    writePng(scratch, spec);
+    PngForm form{4, 2, PNG_COLOR_TYPE_RGB};
+    form.samples.assign(24, 99);
+    writePng(scratch, form);
     return readAll(scratch);
 }
 
@@ -316,16 +316,16 @@ TEST_F(Picconv, RejectsBadPicturesAndLeavesNoOutput)
         std::string fault;
     };
     auto bytes = [](std::string b) { return [b](const fs::path& p) { writeBytes(p, b); }; };
-    auto png = [](PngSpec s) { return [s](const fs::path& p) { writePng(p, s); }; };
+    auto png = [](PngForm s) { return [s](const fs::path& p) { writePng(p, s); }; };
 
-    PngSpec translucent{4, 2, PNG_COLOR_TYPE_RGB_ALPHA};
+    PngForm translucent{4, 2, PNG_COLOR_TYPE_RGB_ALPHA};
     translucent.samples.assign(32, 255);
     translucent.samples[(1 * 4 + 3) * 4 + 3] = 254; // pixel (3, 1)
-    PngSpec paletteHole{4, 2, PNG_COLOR_TYPE_PALETTE};
+    PngForm paletteHole{4, 2, PNG_COLOR_TYPE_PALETTE};
     paletteHole.palette = {{10, 20, 30}, {40, 50, 60}};
     paletteHole.paletteAlpha = {255, 0};
     paletteHole.samples = {0, 0, 1, 0, 0, 0, 0, 1}; // entry 1 first at (2, 0)
-    PngSpec greyKeyed{4, 2, PNG_COLOR_TYPE_GRAY};
+    PngForm greyKeyed{4, 2, PNG_COLOR_TYPE_GRAY};
     greyKeyed.samples = {9, 9, 9, 9, 9, 7, 9, 9};
     greyKeyed.greyKey = 7; // pixel (1, 1)
 

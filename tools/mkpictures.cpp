@@ -257,8 +257,8 @@ Image drawRocket()
         Rgb base = y < 20 ? hex(0xe23b3b) : (y > 46 && y < 49 ? hex(0xb33a3a) : hex(0xe9ecf2));
         // Slightly warmer toward the tail, where the flame lights it.
         Rgb lit = mix(scale(base, shade), scale(hex(0xffb27a), shade), clamp01((y - 20) / 35) * 0.3f);
-        float spec = std::pow(std::max(0.0f, 1 - std::fabs(u + 0.45f) * 3.2f), 2) * 0.5f;
-        return add(lit, Rgb{spec, spec, spec});
+        float shine = std::pow(std::max(0.0f, 1 - std::fabs(u + 0.45f) * 3.2f), 2) * 0.5f;
+        return add(lit, Rgb{shine, shine, shine});
     });
     // The band between nose and body, and the porthole with its glint.
     paint(img, coverage(img, [&](float x, float y) { return body(x, y) && y >= 20 && y < 22; }),
@@ -441,9 +441,9 @@ Image drawTitle()
                   float nx = (x - b.x) / b.r, ny = (y - b.y) / b.r;
                   float nz = std::sqrt(std::max(0.0f, 1 - nx * nx - ny * ny));
                   float diffuse = std::max(0.0f, -0.45f * nx - 0.55f * ny + 0.7f * nz);
-                  float spec = std::pow(std::max(0.0f, -0.3f * nx - 0.4f * ny + 0.87f * nz), 24.0f);
+                  float shine = std::pow(std::max(0.0f, -0.3f * nx - 0.4f * ny + 0.87f * nz), 24.0f);
                   Rgb c = scale(b.colour, 0.3f + 0.8f * diffuse);
-                  return add(c, Rgb{spec * 0.8f, spec * 0.8f, spec * 0.8f});
+                  return add(c, Rgb{shine * 0.8f, shine * 0.8f, shine * 0.8f});
               });
     }
 
