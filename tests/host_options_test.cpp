@@ -71,6 +71,16 @@ TEST(HostOptions, RefusesBadOptionsAndValuesWithAMessage)
         {{"--save-vram"}, "--save-vram needs a value"},
         {{"--screenshot="}, "--screenshot needs a value"},
         {{"--headless=yes"}, "--headless takes no value"},
+        {{"--version=1"}, "--version takes no value"},
+        {{"--scale"}, "--scale needs a value"},
+        {{"--scale", "abc"}, "'abc' is not a scale"},
+        {{"--scale", "99999999999999999999"}, "from 1 to 16"},
+        {{"--frames", "+5"}, "'+5' is not a whole number"},
+        {{"--frames", "0x10"}, "'0x10' is not a whole number"},
+        {{"--frames="}, "--frames needs a value"},
+        {{"--record"}, "--record needs a value"},
+        {{"--record="}, "--record needs a value"},
+        {{"--"}, "unknown option '--'"},
     };
     for (const auto& c : cases) {
         host::CommandLine line;
