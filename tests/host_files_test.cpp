@@ -2,6 +2,8 @@
 // middle of --record, or a disk that fills up. Whatever happens, the folder
 // holds only whole files: every PNG decodes to the end, and a write that
 // failed leaves no part of its file behind.
+#include "support/small_disk.h"
+
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -149,34 +151,6 @@ TEST_F(HostFiles, SignalDuringRecordingLeavesOnlyWholeFrames)
     }
 }
 
-// Runs `command` in a mount namespace of its own with a tmpfs of `size`
-// mounted at `mountPoint`; after it, the folder's files are copied to
-// `copy` so that they can be checked outside the namespace. Returns the
-// command's status, or -1 when it did not exit.
-int runOnSmallDisk(const fs::path& mountPoint, const char* size, const std::string& command,
-                   const fs::path& copy, const fs::path& script)
-{
-    fs::create_directories(mountPoint);
-    fs::create_directories(copy);
-    std::ofstream(script) << "mount -t tmpfs -o size=" << size << " tmpfs '" << mountPoint.string()
-                          << "' || exit 99\n"
-                          << command << "\nstatus=$?\n"
-                          << "cp -a '" << mountPoint.string() << "/.' '" << copy.string()
-                          << "/'\nexit $status\n";
-    int status = std::system(("unshare --user --map-root-user --mount sh '" + script.string() + "'").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// An unprivileged user and mount namespace, where a tmpfs can be mounted
-// without touching the machine's own mounts.
-bool canMakeSmallDisk(const fs::path& folder)
-{
-    fs::create_directories(folder / "probe");
-    std::string probe = "unshare --user --map-root-user --mount sh -c \"mount -t tmpfs -o size=4k tmpfs '" +
-                        (folder / "probe").string() + "'\" >/dev/null 2>&1";
-    return std::system(probe.c_str()) == 0;
-}
-
 std::string quoted(const std::vector<std::string>& words)
 {
     std::string text;
@@ -205,14 +179,14 @@ TEST_F(HostFiles, FullDiskStopsTheRunAndLeavesNoPartialFile)
         {"screenshot", {"--unpaced", "--frames", "2", "--screenshot", (disk / "s.png").string()},
          "32k", "cannot write " + (disk / "s.png").string() + ": "},
     };
-    if (!canMakeSmallDisk(folder))
+    if (!small_disk::available(folder))
         GTEST_SKIP() << "no user and mount namespace here to make a small disk in";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(copy);
         const std::string command = std::string(DSSPIN_PROGRAM) + " --headless" +
                                     quoted(c.options) + " 2>'" + errors.string() + "'";
-        int status = runOnSmallDisk(disk, c.size, command, copy, folder / "script");
+        int status = small_disk::run(disk, c.size, command, copy);
         EXPECT_NE(status, 99) << "the small disk could not be mounted";
         EXPECT_NE(status, 0);
         EXPECT_NE(status, -1) << "ended by a signal";

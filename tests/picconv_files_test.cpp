@@ -1,0 +1,108 @@
+// The picture converter when its outputs cannot be written: a missing
+// folder or a full disk ends the conversion with a message naming the file
+// and the fault and a non-zero status, and leaves none of the three
+// outputs (nor a temporary) in either folder.
+#include "support/small_disk.h"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PicconvFiles : public ::testing::Test {
+protected:
+    fs::path folder;
+    fs::path picture;
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() /
+                 ("picconv_files_" + std::to_string(getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        picture = folder / "screen.png";
+        writeScreenPicture(picture);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // A full-screen picture, 98304 bytes once converted.
+    static void writeScreenPicture(const fs::path& path)
+    {
+        std::vector<unsigned char> rgb(256 * 192 * 3);
+        for (size_t k = 0; k < rgb.size(); ++k)
+            rgb[k] = static_cast<unsigned char>(k * 7 + k / 769);
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = 256;
+        image.height = 192;
+        image.format = PNG_FORMAT_RGB;
+        ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr))
+            << image.message;
+    }
+};
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string command(const fs::path& input, const fs::path& dataDir, const fs::path& headerDir,
+                    const fs::path& errors)
+{
+    return std::string(PICCONV) + " '" + input.string() + "' 256 192 screen_img_bin '" +
+           dataDir.string() + "' '" + headerDir.string() + "' 2>'" + errors.string() + "'";
+}
+
+bool isEmpty(const fs::path& dir) { return fs::is_empty(dir); }
+
+TEST_F(PicconvFiles, MissingOutputFolderLeavesNothing)
+{
+    const fs::path headers = folder / "headers", errors = folder / "errors";
+    fs::create_directories(headers);
+    const struct {
+        fs::path dataDir, headerDir, named;
+    } cases[] = {
+        {folder / "no-data", headers, folder / "no-data" / "screen_img_bin.bin"},
+        {headers, folder / "no-headers", folder / "no-headers" / "screen_img_bin.h"},
+    };
+    for (const auto& c : cases) {
+        int status = std::system(command(picture, c.dataDir, c.headerDir, errors).c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_NE(WEXITSTATUS(status), 0) << c.named;
+        const std::string message = readText(errors);
+        EXPECT_NE(message.find(c.named.string()), std::string::npos) << message;
+        EXPECT_NE(message.find("cannot create: No such file or directory"), std::string::npos)
+            << message;
+        EXPECT_TRUE(isEmpty(headers)) << "an output or a temporary is left";
+    }
+}
+
+// 16 KiB cannot hold the 98304 bytes of pixel data.
+TEST_F(PicconvFiles, FullDiskLeavesNothing)
+{
+    if (!small_disk::available(folder))
+        GTEST_SKIP() << "no user and mount namespace here to make a small disk in";
+    const fs::path disk = folder / "disk", copy = folder / "copy", errors = folder / "errors";
+    int status = small_disk::run(disk, "16k", command(picture, disk, disk, errors), copy);
+    EXPECT_NE(status, 99) << "the small disk could not be mounted";
+    EXPECT_NE(status, 0);
+    EXPECT_NE(status, -1) << "ended by a signal";
+    const std::string message = readText(errors);
+    EXPECT_NE(message.find((disk / "screen_img_bin.bin").string()), std::string::npos) << message;
+    EXPECT_NE(message.find("write failed"), std::string::npos) << message;
+    EXPECT_TRUE(isEmpty(copy)) << "an output or a temporary is left";
+}
+
+} // namespace
