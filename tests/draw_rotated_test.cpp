@@ -3,6 +3,7 @@
 // reference/ on the demo's turn, random pictures and awkward arguments.
 #include "prep.h"
 #include "reference/rotated_reference.h"
+#include "support/guarded.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,14 @@ namespace {
 constexpr int kScreen = 256 * 192;
 
 // Two frame buffers with a screen's worth of guard memory on either side,
-// so that a stray read or write outside the visible area shows up. Every
+// so that a stray read or write outside the visible area shows up, and an
+// access past the guard memory faults (support/guarded.h). Every
 // kind of pixel is told apart by its top bits: picture pixels have bit 15
 // set, the clean background bit 14, the untouched destination bit 13.
 struct Screens {
-    std::vector<u16> sourceMemory = std::vector<u16>(3 * kScreen);
-    std::vector<u16> destMemory = std::vector<u16>(3 * kScreen);
+    using Memory = std::vector<u16, guarded::Allocator<u16>>;
+    Memory sourceMemory = Memory(3 * kScreen);
+    Memory destMemory = Memory(3 * kScreen);
     u16* source = sourceMemory.data() + kScreen;
     u16* dest = destMemory.data() + kScreen;
 

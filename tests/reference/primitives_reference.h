@@ -9,6 +9,7 @@
 #pragma once
 
 #include "ds.h"
+#include "support/guarded.h"
 
 #include <vector>
 
@@ -48,10 +49,11 @@ void referenceBackBall(u16* video_buffer_Source, u16* video_buffer_Dest, int x1,
 
 // A frame buffer with a screen's worth of guard memory before and after
 // its 256 x 192 visible area, every element filled with a pattern derived
-// from its place, so stray stores outside the visible area show up.
+// from its place, so stray stores outside the visible area show up; an
+// access past the guard memory faults (support/guarded.h).
 struct GuardedScreen {
     static constexpr int kVisible = 256 * 192;
-    std::vector<u16> memory;
+    std::vector<u16, guarded::Allocator<u16>> memory;
     u16* screen;
 
     explicit GuardedScreen(u16 seed = 0x2000);

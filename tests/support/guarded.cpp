@@ -91,35 +91,60 @@ void forget(uintptr_t before)
         }
 }
 
-} // namespace
+size_t innerBytes(size_t bytes)
+{
+    const size_t page = pageBytes();
+    return (bytes + page - 1) / page * page;
+}
 
-Block::Block(const char* name, size_t count, Against against) : count(count)
+// `bytes` of memory between two inaccessible pages; the mapping starts one
+// page before the accessible part.
+char* mapGuarded(const char* name, size_t bytes, void*& mapping)
 {
     installFaultHandler();
-    const size_t page = pageBytes();
-    const size_t bytes = count * sizeof(u16);
-    const size_t inner = (bytes + page - 1) / page * page;
-    mappingBytes = inner + 2 * page;
-    mapping = mmap(nullptr, mappingBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const size_t page = pageBytes(), inner = innerBytes(bytes);
+    mapping = mmap(nullptr, inner + 2 * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) {
-        std::perror("guarded block: mmap");
+        std::perror("guarded memory: mmap");
         std::abort();
     }
     char* base = static_cast<char*>(mapping);
     if (inner && mprotect(base + page, inner, PROT_READ | PROT_WRITE) != 0) {
-        std::perror("guarded block: mprotect");
+        std::perror("guarded memory: mprotect");
         std::abort();
     }
-    char* start = against == Against::start ? base + page : base + page + inner - bytes;
-    first = reinterpret_cast<u16*>(start);
     record(uintptr_t(base), uintptr_t(base + page + inner), name);
+    return base + page;
 }
 
-Block::~Block()
+void unmapGuarded(void* mapping, size_t bytes)
 {
     forget(uintptr_t(mapping));
-    munmap(mapping, mappingBytes);
+    munmap(mapping, innerBytes(bytes) + 2 * pageBytes());
 }
+
+} // namespace
+
+void* allocateGuarded(size_t bytes)
+{
+    void* mapping;
+    return mapGuarded("a guarded vector", bytes, mapping) + innerBytes(bytes) - bytes;
+}
+
+void freeGuarded(void* pointer, size_t bytes)
+{
+    unmapGuarded(static_cast<char*>(pointer) + bytes - innerBytes(bytes) - pageBytes(), bytes);
+}
+
+Block::Block(const char* name, size_t count, Against against) : count(count)
+{
+    const size_t bytes = count * sizeof(u16);
+    char* inner = mapGuarded(name, bytes, mapping);
+    char* start = against == Against::start ? inner : inner + innerBytes(bytes) - bytes;
+    first = reinterpret_cast<u16*>(start);
+}
+
+Block::~Block() { unmapGuarded(mapping, count * sizeof(u16)); }
 
 Screen::Screen(const char* name, int hiddenRows, u16 seed)
     : block(name, size_t(kVisible) + size_t(hiddenRows) * kWidth, Against::end),

@@ -31,9 +31,23 @@ public:
 
 private:
     void* mapping;
-    size_t mappingBytes;
     u16* first;
     size_t count;
+};
+
+// For containers: each allocation a guarded block of its own, its end
+// against the trailing guard page. Lets existing tests keep their vectors
+// and still fault on an access past either end of them.
+void* allocateGuarded(size_t bytes);
+void freeGuarded(void* pointer, size_t bytes);
+
+template <typename T> struct Allocator {
+    using value_type = T;
+    Allocator() = default;
+    template <typename U> Allocator(const Allocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(allocateGuarded(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) { freeGuarded(p, n * sizeof(T)); }
+    template <typename U> bool operator==(const Allocator<U>&) const { return true; }
 };
 
 // A frame buffer as the DS lays one out: the 256 x 192 visible area (a
