@@ -7,6 +7,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// The host works four picture pixels at a time; the DS (and any build that
+// defines DSSPIN_PORTABLE_DRAW) takes the portable integer path below.
+#if defined(__SSE2__) && !defined(DSSPIN_PORTABLE_DRAW)
+#include <emmintrin.h>
+#define DSSPIN_DRAW_SSE2 1
+#endif
 
 // One address computation and one 16-bit access: the drawing loops call
 // these for every pixel, so they test nothing; callers keep x and y inside
@@ -47,16 +56,547 @@ int pointInTriangle(int x1, int x2, int x3, int y1, int y2, int y3, int x4, int 
     return sign(a) == sign(b) && sign(b) == sign(c) ? 1 : 0;
 }
 
-// Puts the clean background back at one frame-buffer position. Drawing
-// boxes may reach past the visible area; there nothing is touched, so the
-// u16 coordinates never wrap onto other pixels.
-static void restoreBackground(u16* video_buffer_Source, u16* video_buffer_Dest, int column,
-                              int row)
+// What one call works with once the corners are turned. The box is already
+// cut to the visible area: outside it nothing is read or written, so the
+// cut changes no pixel and bounds the work for far-off or huge pictures.
+struct RotatedCall {
+    u16* source;
+    u16* dest;
+    u16* bitmap;
+    int bufferX, bufferY;
+    u32 bitmapX, bitmapY, width;
+    u32 pictureLength; // elements from this one on show the background
+    int cx, cy;
+    float cosine, sine;
+    int xN[4], yN[4];
+    int left, right, top, bottom; // the visible part of the box, box coordinates
+    bool smallTurn; // every (x - cx) and (y - cy) in the box sum to below 2^15
+};
+
+// The pixel at picture position (sourcex, sourcey), with bit 15 set, or the
+// background where that element lies past the picture.
+static inline void putPicturePixel(const RotatedCall& c, int sourcex, int sourcey, u16* dest,
+                                   const u16* source)
 {
-    if (column < 0 || column >= 256 || row < 0 || row >= 192)
+    // Worked unsigned: the same low 16 bits as 32-bit int arithmetic,
+    // without signed overflow for wide pictures.
+    u16 index = (u16)(c.bitmapX + (u32)sourcex + c.width * (c.bitmapY + (u32)sourcey));
+    *dest = index < c.pictureLength ? (u16)(c.bitmap[index] | 0x8000) : *source;
+}
+
+// Turns a position back into the picture. The products along the row and
+// along the column come in already rounded, as the plain formula rounds them.
+static inline void putTurnedBack(const RotatedCall& c, float columnCosine, float columnSine,
+                                 float rowSine, float rowCosine, u16* dest, const u16* source)
+{
+    int sourcex = (int)(columnCosine + rowSine) + c.cx;
+    int sourcey = (int)(rowCosine - columnSine) + c.cy;
+    putPicturePixel(c, sourcex, sourcey, dest, source);
+}
+
+// Puts back `count` background pixels. On the DS video memory ignores 8-bit
+// stores, so this never leaves the copy to memcpy, which may store bytes.
+#if defined(__GNUC__) && !defined(__clang__) && !defined(DSSPIN_DRAW_SSE2)
+__attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
+static void copyPixels(u16* dest, const u16* source, int count)
+{
+#ifdef DSSPIN_DRAW_SSE2
+    // Runs are short: eight pixels at a time and one last, overlapping group
+    // rather than a call of memcpy per run.
+    if (count >= 8) {
+        for (int i = 0; i + 8 < count; i += 8)
+            _mm_storeu_si128((__m128i*)(dest + i), _mm_loadu_si128((const __m128i*)(source + i)));
+        _mm_storeu_si128((__m128i*)(dest + count - 8),
+                         _mm_loadu_si128((const __m128i*)(source + count - 8)));
+    } else if (count >= 4) {
+        uint64_t head, tail;
+        std::memcpy(&head, source, 8);
+        std::memcpy(&tail, source + count - 4, 8);
+        std::memcpy(dest, &head, 8);
+        std::memcpy(dest + count - 4, &tail, 8);
+    } else {
+        for (int i = 0; i < count; i++)
+            dest[i] = source[i];
+    }
+#else
+    typedef u32 __attribute__((may_alias)) Pair;
+    int i = 0;
+    if ((((uintptr_t)dest ^ (uintptr_t)source) & 2) == 0) {
+        if (((uintptr_t)dest & 2) && count > 0) {
+            dest[0] = source[0];
+            i = 1;
+        }
+        for (; i + 2 <= count; i += 2)
+            *(Pair*)(dest + i) = *(const Pair*)(source + i);
+    }
+    for (; i < count; i++)
+        dest[i] = source[i];
+#endif
+}
+
+// Every visible position of the box by the plain triangle tests, in the
+// wrapping arithmetic they are defined in. Used where an edge function
+// could leave the 32-bit range inside the box, which the spans cannot follow.
+static void drawByTriangleTests(const RotatedCall& c)
+{
+    const int* xN = c.xN;
+    const int* yN = c.yN;
+    for (int y = c.top; y <= c.bottom; y++) {
+        int row = c.bufferY + y;
+        float rowSine = (float)(y - c.cy) * c.sine;
+        float rowCosine = (float)(y - c.cy) * c.cosine;
+        for (int x = c.left; x <= c.right; x++) {
+            int column = c.bufferX + x;
+            u16* dest = c.dest + row * 256 + column;
+            const u16* source = c.source + row * 256 + column;
+            if (pointInTriangle(xN[0], xN[1], xN[2], yN[0], yN[1], yN[2], x, y) ||
+                pointInTriangle(xN[2], xN[3], xN[0], yN[2], yN[3], yN[0], x, y)) {
+                if (column > 0 && row > 0) { // the rest of the screen test holds in the box
+                    float dx = (float)(x - c.cx);
+                    putTurnedBack(c, dx * c.cosine, dx * c.sine, rowSine, rowCosine, dest, source);
+                }
+            } else {
+                *dest = *source;
+            }
+        }
+    }
+}
+
+// ---- Spans: where the triangle tests hold along a row ----
+//
+// An edge function e = (x1 - x)(y2 - y) - (x2 - x)(y1 - y) is linear in the
+// position: e = A + B x + C y. Where it stays inside 32 bits its sign flips
+// at most once along a row, so {e >= 0} is a ray of columns found by one
+// floor division, kept up to date from row to row by adding the quotient
+// and remainder of C / |B|. A triangle holds on the intersection of its
+// three rays (all e >= 0) or of their complements (all e < 0).
+
+struct Span {
+    int first, last; // columns of the box, empty when first > last
+};
+
+struct EdgeWalk {
+    int slope;              // B
+    int divisor;            // |B|, or 1 when B is 0 (then `whole` is e itself)
+    int whole, rest;        // e at the row's first column = whole * divisor + rest
+    int stepWhole, stepRest; // the same split of C, added for each row
+};
+
+static void floorDivide(int64_t n, int d, int* whole, int* rest)
+{
+    int64_t q = n / d;
+    if (n % d < 0)
+        q--;
+    *whole = (int)q;
+    *rest = (int)(n - q * d);
+}
+
+static int64_t edgeAt(const int64_t* e, int x, int y)
+{
+    return e[0] + e[1] * x + e[2] * y;
+}
+
+// The edge from (x1, y1) to (x2, y2) as A, B, C; false when its value at a
+// corner of the box (and so somewhere inside, being linear) needs more
+// than 32 bits, where the wrapping of the plain test would change signs.
+static bool startEdge(const RotatedCall& c, int x1, int y1, int x2, int y2, EdgeWalk* walk)
+{
+    const int64_t limit = INT32_MAX;
+    const int64_t e[3] = {(int64_t)x1 * y2 - (int64_t)x2 * y1, y1 - y2, x2 - x1};
+    const int xs[2] = {c.left, c.right}, ys[2] = {c.top, c.bottom};
+    for (int x : xs)
+        for (int y : ys) {
+            int64_t v = edgeAt(e, x, y);
+            if (v > limit || v < -limit)
+                return false;
+        }
+    walk->slope = (int)e[1];
+    walk->divisor = e[1] == 0 ? 1 : (int)std::abs(e[1]);
+    floorDivide(edgeAt(e, c.left, c.top), walk->divisor, &walk->whole, &walk->rest);
+    floorDivide(e[2], walk->divisor, &walk->stepWhole, &walk->stepRest);
+    return true;
+}
+
+// Written to compile without a branch: whether the remainders carry
+// changes from row to row with no pattern a predictor could learn.
+static inline void nextRow(EdgeWalk* walk)
+{
+    int rest = walk->rest + walk->stepRest;
+    int less = rest - walk->divisor;
+    bool carry = less >= 0;
+    walk->rest = carry ? less : rest;
+    walk->whole += walk->stepWhole + carry;
+}
+
+// Narrows `span` to the columns of this row where the edge function is
+// >= 0 (e0 + B u >= 0), or where it is < 0.
+static inline void keepNonNegative(const EdgeWalk& walk, Span* span)
+{
+    if (walk.slope > 0) // from column ceil(-e0 / B) = -whole on
+        span->first = std::max(span->first, -walk.whole);
+    else if (walk.slope < 0) // up to column floor(e0 / -B) = whole
+        span->last = std::min(span->last, walk.whole);
+    else if (walk.whole < 0)
+        span->last = -1;
+}
+
+static inline void keepNegative(const EdgeWalk& walk, Span* span)
+{
+    if (walk.slope > 0)
+        span->last = std::min(span->last, -walk.whole - 1);
+    else if (walk.slope < 0)
+        span->first = std::max(span->first, std::min(walk.whole, span->last) + 1);
+    else if (walk.whole >= 0)
+        span->last = -1;
+}
+
+// Adds to `spans` where all three edges are >= 0 and where all are < 0. The
+// sum of the three is twice the triangle's area, the same everywhere, so
+// a clockwise triangle can never be all negative nor a counter-clockwise one
+// all non-negative; only a flat one needs both.
+static inline void addTriangleSpans(const EdgeWalk* edges, int64_t twiceArea, int width,
+                                    Span* spans, int* count)
+{
+    if (twiceArea >= 0) {
+        Span inside{0, width - 1};
+        for (int k = 0; k < 3; k++)
+            keepNonNegative(edges[k], &inside);
+        if (inside.first <= inside.last)
+            spans[(*count)++] = inside;
+    }
+    if (twiceArea <= 0) {
+        Span outside{0, width - 1};
+        for (int k = 0; k < 3; k++)
+            keepNegative(edges[k], &outside);
+        if (outside.first <= outside.last)
+            spans[(*count)++] = outside;
+    }
+}
+
+// Sorts up to four spans and joins those that overlap or touch, so that
+// the row is drawn as alternating background and picture runs.
+static int joinSpans(Span* spans, int count)
+{
+    for (int i = 1; i < count; i++)
+        for (int j = i; j > 0 && spans[j].first < spans[j - 1].first; j--)
+            std::swap(spans[j], spans[j - 1]);
+    int joined = 0;
+    for (int i = 0; i < count; i++) {
+        if (joined > 0 && spans[i].first <= spans[joined - 1].last + 1)
+            spans[joined - 1].last = std::max(spans[joined - 1].last, spans[i].last);
+        else
+            spans[joined++] = spans[i];
+    }
+    return joined;
+}
+
+// ---- Turning picture runs back ----
+//
+// (x - cx) * cosine and (x - cx) * sine are the same for a whole column, and
+// (y - cy) * sine and (y - cy) * cosine for a whole row, so each is rounded
+// once per call or row; a picture pixel then costs one sum, one difference
+// and two truncations, exactly as the plain formula rounds them.
+
+#ifdef DSSPIN_DRAW_SSE2
+
+struct ColumnProducts {
+    float cosine[256], sine[256];
+};
+
+static void startColumns(const RotatedCall& c, ColumnProducts* columns)
+{
+    for (int x = c.left; x <= c.right; x++) {
+        float dx = (float)(x - c.cx);
+        columns->cosine[x - c.left] = dx * c.cosine;
+        columns->sine[x - c.left] = dx * c.sine;
+    }
+}
+
+// The low 16 bits of each lane, as 16-bit lanes. When every value fits in
+// 16 bits (`small`) the signed pack does it at once; otherwise each is
+// sign-extended from its low 16 bits first so that the pack cannot saturate.
+static inline __m128i packLow16(__m128i low, __m128i high, bool small)
+{
+    if (!small) {
+        low = _mm_srai_epi32(_mm_slli_epi32(low, 16), 16);
+        high = _mm_srai_epi32(_mm_slli_epi32(high, 16), 16);
+    }
+    return _mm_packs_epi32(low, high);
+}
+
+// Element numbers of eight columns of a row. SSE2 rounds each lane's sum
+// and difference like scalar code and truncates the same way; the element
+// number keeps only its low 16 bits, so the rest is 16-bit arithmetic.
+static inline __m128i turnedBackElements(const float* columnCosine, const float* columnSine,
+                                         __m128 rowSines, __m128 rowCosines, __m128i baseX,
+                                         __m128i baseY, __m128i widths, bool small)
+{
+    __m128i sourcex = packLow16(
+        _mm_cvttps_epi32(_mm_add_ps(_mm_loadu_ps(columnCosine), rowSines)),
+        _mm_cvttps_epi32(_mm_add_ps(_mm_loadu_ps(columnCosine + 4), rowSines)), small);
+    __m128i sourcey = packLow16(
+        _mm_cvttps_epi32(_mm_sub_ps(rowCosines, _mm_loadu_ps(columnSine))),
+        _mm_cvttps_epi32(_mm_sub_ps(rowCosines, _mm_loadu_ps(columnSine + 4))), small);
+    return _mm_add_epi16(_mm_add_epi16(sourcex, baseX),
+                         _mm_mullo_epi16(_mm_add_epi16(sourcey, baseY), widths));
+}
+
+static inline __m128i gatherPicture(const u16* bitmap, __m128i elements)
+{
+    __m128i pixels = _mm_cvtsi32_si128(bitmap[_mm_extract_epi16(elements, 0)]);
+    pixels = _mm_insert_epi16(pixels, bitmap[_mm_extract_epi16(elements, 1)], 1);
+    pixels = _mm_insert_epi16(pixels, bitmap[_mm_extract_epi16(elements, 2)], 2);
+    pixels = _mm_insert_epi16(pixels, bitmap[_mm_extract_epi16(elements, 3)], 3);
+    pixels = _mm_insert_epi16(pixels, bitmap[_mm_extract_epi16(elements, 4)], 4);
+    pixels = _mm_insert_epi16(pixels, bitmap[_mm_extract_epi16(elements, 5)], 5);
+    pixels = _mm_insert_epi16(pixels, bitmap[_mm_extract_epi16(elements, 6)], 6);
+    pixels = _mm_insert_epi16(pixels, bitmap[_mm_extract_epi16(elements, 7)], 7);
+    return _mm_or_si128(pixels, _mm_set1_epi16((short)0x8000));
+}
+
+// Eight pixels at a time; the last group is moved left to end with the run
+// and gives the columns it shares with the group before the same values.
+// Everything the loop needs is a local: the vector stores may alias any
+// memory, so fields of the call would be read again after each one.
+template <bool small>
+static void drawPictureGroups(const RotatedCall& c, const float* columnCosine,
+                              const float* columnSine, float rowSine, float rowCosine, int count,
+                              u16* dest, const u16* source)
+{
+    const u16* bitmap = c.bitmap;
+    const __m128 rowSines = _mm_set1_ps(rowSine), rowCosines = _mm_set1_ps(rowCosine);
+    const __m128i baseX = _mm_set1_epi16((short)(c.bitmapX + c.cx));
+    const __m128i baseY = _mm_set1_epi16((short)(c.bitmapY + c.cy));
+    const __m128i widths = _mm_set1_epi16((short)c.width);
+    // Elements up to lastElement are picture: subs_epu16 gives 0 just for them.
+    const u32 last = c.pictureLength > 0xFFFF ? 0xFFFF : c.pictureLength - 1;
+    const __m128i lastElement = _mm_set1_epi16((short)last);
+    for (int i = 0;; i += 8) {
+        const int at = std::min(i, count - 8);
+        __m128i elements = turnedBackElements(columnCosine + at, columnSine + at, rowSines,
+                                              rowCosines, baseX, baseY, widths, small);
+        __m128i inPicture =
+            _mm_cmpeq_epi16(_mm_subs_epu16(elements, lastElement), _mm_setzero_si128());
+        __m128i pixels;
+        if (_mm_movemask_epi8(inPicture) == 0xFFFF) {
+            pixels = gatherPicture(bitmap, elements);
+        } else {
+            // Past the picture: read element 0 instead and show the background.
+            pixels = gatherPicture(bitmap, _mm_and_si128(elements, inPicture));
+            __m128i background = _mm_loadu_si128((const __m128i*)(source + at));
+            pixels = _mm_or_si128(_mm_and_si128(inPicture, pixels),
+                                  _mm_andnot_si128(inPicture, background));
+        }
+        _mm_storeu_si128((__m128i*)(dest + at), pixels);
+        if (at == count - 8)
+            return;
+    }
+}
+
+static void drawPictureRun(const RotatedCall& c, const ColumnProducts& columns, int y, int first,
+                           int count, u16* dest, const u16* source)
+{
+    const float rowSine = (float)(y - c.cy) * c.sine;
+    const float rowCosine = (float)(y - c.cy) * c.cosine;
+    const float* columnCosine = columns.cosine + first;
+    const float* columnSine = columns.sine + first;
+    if (count >= 8 && c.pictureLength > 0) {
+        if (c.smallTurn)
+            drawPictureGroups<true>(c, columnCosine, columnSine, rowSine, rowCosine, count, dest,
+                                    source);
+        else
+            drawPictureGroups<false>(c, columnCosine, columnSine, rowSine, rowCosine, count, dest,
+                                     source);
         return;
-    u16 backColor = getPixel(video_buffer_Source, column, row);
-    drawPixel(video_buffer_Dest, column, row, backColor);
+    }
+    for (int i = 0; i < count; i++)
+        putTurnedBack(c, columnCosine[i], columnSine[i], rowSine, rowCosine, dest + i, source + i);
+}
+
+#else
+
+// Without a floating-point unit each float operation is a library call, so
+// the sums are worked exactly in 64-bit fixed point with 40 fraction bits
+// and rounded to float precision only where that decides the truncation.
+// Products that are not exact in that form take the float path instead.
+
+struct ColumnProducts {
+    int64_t cosine[256], sine[256];
+    bool exact;
+};
+
+// v in units of 2^-40, when that is exact and |v| < 2^16, so that sums of
+// two stay far inside 64 bits and below 2^17, where every whole number up
+// to the sum is a float.
+static bool toFixed(float v, int64_t* fixed)
+{
+    u32 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    int exponent = (int)((bits >> 23) & 0xFF);
+    u32 mantissa = bits & 0x7FFFFF;
+    if (exponent == 0) { // zeros are exact, subnormals are not
+        *fixed = 0;
+        return mantissa == 0;
+    }
+    if (exponent >= 127 + 16)
+        return false;
+    mantissa |= 0x800000;
+    int shift = exponent - 150 + 40; // v = mantissa * 2^(exponent - 150)
+    int64_t magnitude;
+    if (shift >= 0) {
+        magnitude = (int64_t)mantissa << shift;
+    } else {
+        if (shift <= -24 || (mantissa & ((1u << -shift) - 1)) != 0)
+            return false;
+        magnitude = mantissa >> -shift;
+    }
+    *fixed = (bits >> 31) ? -magnitude : magnitude;
+    return true;
+}
+
+// trunc of the float nearest to `sum` (ties to even). Whole numbers below
+// 2^17 are floats with an even last bit, so the rounding can only carry a
+// sum up to the next whole number n, and does so from n less half the
+// float spacing just below n on (a tie goes to n as well). That spacing is
+// 2^(k - 24) for k = ceil(log2 n), at most 2^-7 here, so sums further than
+// 2^-8 below a whole number never carry.
+static inline int truncRoundedSum(int64_t sum)
+{
+    const uint64_t oneFixed = (uint64_t)1 << 40;
+    bool negative = sum < 0;
+    uint64_t magnitude = negative ? 0 - (uint64_t)sum : (uint64_t)sum;
+    u32 whole = (u32)(magnitude >> 40);
+    uint64_t fraction = magnitude & (oneFixed - 1);
+    if (fraction >= oneFixed - ((uint64_t)1 << 32)) {
+        u32 next = whole + 1;
+        int k = next == 1 ? 0 : 32 - __builtin_clz(next - 1);
+        if (fraction >= oneFixed - ((uint64_t)1 << (k + 15)))
+            whole = next;
+    }
+    return negative ? -(int)whole : (int)whole;
+}
+
+static void startColumns(const RotatedCall& c, ColumnProducts* columns)
+{
+    columns->exact = true;
+    for (int x = c.left; x <= c.right; x++) {
+        float dx = (float)(x - c.cx);
+        columns->exact &= toFixed(dx * c.cosine, &columns->cosine[x - c.left]);
+        columns->exact &= toFixed(dx * c.sine, &columns->sine[x - c.left]);
+    }
+}
+
+static void drawPictureRun(const RotatedCall& c, const ColumnProducts& columns, int y, int first,
+                           int count, u16* dest, const u16* source)
+{
+    const float rowSine = (float)(y - c.cy) * c.sine;
+    const float rowCosine = (float)(y - c.cy) * c.cosine;
+    int64_t rowSineFixed, rowCosineFixed;
+    if (columns.exact && toFixed(rowSine, &rowSineFixed) && toFixed(rowCosine, &rowCosineFixed)) {
+        const int64_t* columnCosine = columns.cosine + first;
+        const int64_t* columnSine = columns.sine + first;
+        for (int i = 0; i < count; i++) {
+            int sourcex = truncRoundedSum(columnCosine[i] + rowSineFixed) + c.cx;
+            int sourcey = truncRoundedSum(rowCosineFixed - columnSine[i]) + c.cy;
+            putPicturePixel(c, sourcex, sourcey, dest + i, source + i);
+        }
+        return;
+    }
+    for (int i = 0; i < count; i++) {
+        float dx = (float)(c.left + first + i - c.cx);
+        putTurnedBack(c, dx * c.cosine, dx * c.sine, rowSine, rowCosine, dest + i, source + i);
+    }
+}
+
+#endif
+
+// One row as alternating runs of background and picture.
+static void drawRowInRuns(const RotatedCall& c, const ColumnProducts& columns, int y,
+                          const Span* spans, int count, int width, u16* dest, const u16* source)
+{
+    int row = c.bufferY + y;
+    int done = 0;
+    for (int k = 0; k < count; k++) {
+        copyPixels(dest + done, source + done, spans[k].first - done);
+        int first = spans[k].first;
+        if (c.bufferX + c.left + first == 0)
+            first++;
+        if (row > 0)
+            drawPictureRun(c, columns, y, first, spans[k].last + 1 - first, dest + first,
+                           source + first);
+        done = spans[k].last + 1;
+    }
+    copyPixels(dest + done, source + done, width - done);
+}
+
+// The box row by row: the union of the two triangles' spans is the picture,
+// the rest is background. Picture pixels in column 0 or row 0 fail the
+// screen test and are left alone; every other position is in the screen.
+static void drawBySpans(const RotatedCall& c, EdgeWalk* edges, const int64_t* twiceArea)
+{
+    const int width = c.right - c.left + 1;
+    ColumnProducts columns;
+    startColumns(c, &columns);
+    for (int y = c.top; y <= c.bottom; y++) {
+        Span spans[4];
+        int count = 0;
+        addTriangleSpans(edges, twiceArea[0], width, spans, &count);
+        addTriangleSpans(edges + 3, twiceArea[1], width, spans, &count);
+        if (count > 1)
+            count = joinSpans(spans, count);
+        if (y < c.bottom) // past the last row the values may leave 32 bits
+            for (int k = 0; k < 6; k++)
+                nextRow(&edges[k]);
+        int start = (c.bufferY + y) * 256 + c.bufferX + c.left;
+        drawRowInRuns(c, columns, y, spans, count, width, c.dest + start, c.source + start);
+    }
+}
+
+// A convex outline: a position is on the picture exactly where all four
+// outer edges are >= 0, so each row has one span. The four edges step down
+// the rows side by side, so that their carries do not wait on each other.
+static void drawConvex(const RotatedCall& c, const EdgeWalk* edges)
+{
+    const int width = c.right - c.left + 1;
+    const int rows = c.bottom - c.top + 1;
+    EdgeWalk outline[4] = {edges[0], edges[1], edges[3], edges[4]}; // 0-1, 1-2, 2-3, 3-0
+    Span spans[192];
+    for (int r = 0;; r++) {
+        Span span{0, width - 1};
+        for (int k = 0; k < 4; k++)
+            keepNonNegative(outline[k], &span);
+        spans[r] = span;
+        if (r == rows - 1) // one step more could leave 32 bits
+            break;
+        for (int k = 0; k < 4; k++)
+            nextRow(&outline[k]);
+    }
+    ColumnProducts columns;
+    startColumns(c, &columns);
+    for (int r = 0; r < rows; r++) {
+        int start = (c.bufferY + c.top + r) * 256 + c.bufferX + c.left;
+        drawRowInRuns(c, columns, c.top + r, &spans[r], spans[r].first <= spans[r].last, width,
+                      c.dest + start, c.source + start);
+    }
+}
+
+// Whether every turned corner lies on the inner side (or the line) of every
+// outer edge. Then, with both triangles clockwise, a position is in one of
+// them exactly when all four outer edges are >= 0 there: each triangle lies
+// inside those four half-planes, and the diagonal's sign picks the triangle.
+static bool isConvex(const RotatedCall& c)
+{
+    for (int k = 0; k < 4; k++) {
+        int64_t x1 = c.xN[k], y1 = c.yN[k];
+        int64_t x2 = c.xN[(k + 1) % 4], y2 = c.yN[(k + 1) % 4];
+        for (int v = 0; v < 4; v++) {
+            int64_t px = c.xN[v], py = c.yN[v];
+            if ((x1 - px) * (y2 - py) - (x2 - px) * (y1 - py) < 0)
+                return false;
+        }
+    }
+    return true;
 }
 
 // Draws `bitmap` turned by `angle` about its centre and restores, from
@@ -65,6 +605,8 @@ static void restoreBackground(u16* video_buffer_Source, u16* video_buffer_Dest, 
 // Each screen position is mapped back into the picture, so no holes appear.
 // The picture must hold bitmapX + (bitmapY + height) * width pixels;
 // positions whose element lies beyond that show the background instead.
+// Only the visible area is touched: background positions in columns 0-255
+// and rows 0-191, picture positions in columns 1-255 and rows 1-191.
 void drawRotatedBitMap(u16* video_buffer_Source, u16* video_buffer_Dest, u16 bufferX,
                        u16 bufferY, u16* bitmap, u8 bitmapX, u8 bitmapY, u16 width,
                        u8 height, float angle)
@@ -72,61 +614,68 @@ void drawRotatedBitMap(u16* video_buffer_Source, u16* video_buffer_Dest, u16 buf
     if (!std::isfinite(angle))
         return;
 
-    float cosine = (float)std::cos((double)angle);
-    float sine = (float)std::sin((double)angle);
-    int cx = width / 2;
-    int cy = height / 2;
+    RotatedCall c;
+    c.source = video_buffer_Source;
+    c.dest = video_buffer_Dest;
+    c.bitmap = bitmap;
+    c.bufferX = bufferX;
+    c.bufferY = bufferY;
+    c.bitmapX = bitmapX;
+    c.bitmapY = bitmapY;
+    c.width = width;
+    c.pictureLength = (width == 0 || height == 0) ? 0 : bitmapX + (bitmapY + height) * width;
+    c.cosine = (float)std::cos((double)angle);
+    c.sine = (float)std::sin((double)angle);
+    c.cx = width / 2;
+    c.cy = height / 2;
 
-    // The right and bottom corners lie one past the last column and row.
-    int x0 = -cx, y0 = -cy;
-    int x1 = width - cx, y1 = -cy;
-    int x2 = width - cx, y2 = height - cy;
-    int x3 = -cx, y3 = height - cy;
+    // Corners 0-3 clockwise from the top left, relative to the centre; the
+    // right and bottom ones lie one past the last column and row.
+    const int cornerX[4] = {-c.cx, width - c.cx, width - c.cx, -c.cx};
+    const int cornerY[4] = {-c.cy, -c.cy, height - c.cy, height - c.cy};
+    for (int k = 0; k < 4; k++) {
+        float x = (float)cornerX[k], y = (float)cornerY[k];
+        c.xN[k] = (int)(x * c.cosine - y * c.sine) + c.cx;
+        c.yN[k] = (int)(x * c.sine + y * c.cosine) + c.cy;
+    }
+    int minx = std::min({c.xN[0], c.xN[1], c.xN[2], c.xN[3]});
+    int maxx = std::max({c.xN[0], c.xN[1], c.xN[2], c.xN[3]});
+    int miny = std::min({c.yN[0], c.yN[1], c.yN[2], c.yN[3]});
+    int maxy = std::max({c.yN[0], c.yN[1], c.yN[2], c.yN[3]});
 
-    int x0N = (int)((float)x0 * cosine - (float)y0 * sine) + cx;
-    int y0N = (int)((float)x0 * sine + (float)y0 * cosine) + cy;
-    int x1N = (int)((float)x1 * cosine - (float)y1 * sine) + cx;
-    int y1N = (int)((float)x1 * sine + (float)y1 * cosine) + cy;
-    int x2N = (int)((float)x2 * cosine - (float)y2 * sine) + cx;
-    int y2N = (int)((float)x2 * sine + (float)y2 * cosine) + cy;
-    int x3N = (int)((float)x3 * cosine - (float)y3 * sine) + cx;
-    int y3N = (int)((float)x3 * sine + (float)y3 * cosine) + cy;
+    c.left = std::max(minx - 1, -c.bufferX);
+    c.right = std::min(maxx + 1, 255 - c.bufferX);
+    c.top = std::max(miny - 1, -c.bufferY);
+    c.bottom = std::min(maxy + 1, 191 - c.bufferY);
+    if (c.left > c.right || c.top > c.bottom)
+        return;
+    // A turned-back coordinate is at most |x - cx| + |y - cy| from 0.
+    int reach = std::max(std::abs(c.left - c.cx), std::abs(c.right - c.cx)) +
+                std::max(std::abs(c.top - c.cy), std::abs(c.bottom - c.cy));
+    c.smallTurn = reach < 32767;
 
-    int minx = std::min({x0N, x1N, x2N, x3N});
-    int maxx = std::max({x0N, x1N, x2N, x3N});
-    int miny = std::min({y0N, y1N, y2N, y3N});
-    int maxy = std::max({y0N, y1N, y2N, y3N});
-
-    int pictureLength = (width == 0 || height == 0) ? 0 : bitmapX + (bitmapY + height) * width;
-
-    for (int y = miny - 1; y <= maxy + 1; y++) {
-        int row = bufferY + y;
-        // Exact to share across the row: each product is rounded on its own.
-        float rowSine = (float)(y - cy) * sine;
-        float rowCosine = (float)(y - cy) * cosine;
-        for (int x = minx - 1; x <= maxx + 1; x++) {
-            int column = bufferX + x;
-            int intBool1 = pointInTriangle(x0N, x1N, x2N, y0N, y1N, y2N, x, y);
-            int intBool2 = pointInTriangle(x2N, x3N, x0N, y2N, y3N, y0N, x, y);
-            if (intBool1 == 1 || intBool2 == 1) {
-                if (!(column > 0 && column < 256 && row > 0 && row < 192))
-                    continue;
-                int sourcex = (int)((float)(x - cx) * cosine + rowSine) + cx;
-                int sourcey = (int)(rowCosine - (float)(x - cx) * sine) + cy;
-                // Worked unsigned: the same low 16 bits as 32-bit int
-                // arithmetic, without signed overflow for wide pictures.
-                u16 index = (u16)((u32)bitmapX + (u32)sourcex +
-                                  (u32)width * ((u32)bitmapY + (u32)sourcey));
-                if (index >= pictureLength) {
-                    restoreBackground(video_buffer_Source, video_buffer_Dest, column, row);
-                    continue;
-                }
-                drawPixel(video_buffer_Dest, column, row, bitmap[index] | 0x8000);
-            } else {
-                restoreBackground(video_buffer_Source, video_buffer_Dest, column, row);
-            }
+    // The edges of triangles 0-1-2 and 2-3-0, in the order of the tests.
+    const int order[6][2] = {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 0}, {0, 2}};
+    EdgeWalk edges[6];
+    for (int k = 0; k < 6; k++) {
+        int from = order[k][0], to = order[k][1];
+        if (!startEdge(c, c.xN[from], c.yN[from], c.xN[to], c.yN[to], &edges[k])) {
+            drawByTriangleTests(c);
+            return;
         }
     }
+    int64_t twiceArea[2];
+    for (int t = 0; t < 2; t++) {
+        twiceArea[t] = 0;
+        for (int k = 3 * t; k < 3 * t + 3; k++) {
+            int from = order[k][0], to = order[k][1];
+            twiceArea[t] += (int64_t)c.xN[from] * c.yN[to] - (int64_t)c.xN[to] * c.yN[from];
+        }
+    }
+    if (twiceArea[0] > 0 && twiceArea[1] > 0 && isConvex(c))
+        drawConvex(c, edges);
+    else
+        drawBySpans(c, edges, twiceArea);
 }
 
 // ---- Forward-mapped rotation, lines and discs ----

@@ -1,0 +1,100 @@
+// Time per call of the rotated-picture renderer beside the plain oracle and
+// pixman, each doing the demo's pass over one full turn (the 315 angles the
+// loop draws, every iteration), then the ratios from this same run.
+#include "turn.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+void drawTurn(benchmark::State& state, void (*draw)(float))
+{
+    const float* angles = turnAngles();
+    for (auto _ : state) {
+        for (int pass = 0; pass < kTurnPasses; pass++)
+            draw(angles[pass]);
+        benchmark::DoNotOptimize(shownScreen()[118 * 256 + 93]);
+        benchmark::ClobberMemory();
+    }
+    // Seconds per call, shown as `call`.
+    state.counters["call"] = benchmark::Counter(
+        kTurnPasses, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK_CAPTURE(drawTurn, renderer, drawWithRenderer);
+BENCHMARK_CAPTURE(drawTurn, reference, drawWithReference);
+BENCHMARK_CAPTURE(drawTurn, pixman, drawWithPixman);
+
+// Keeps the time per turn of each benchmark (the median when repeated) so
+// that the ratios come from the one run just shown.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> nanosPerTurn;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if (median || single)
+                nanosPerTurn[run.run_name.function_name] =
+                    run.GetAdjustedRealTime() * nanosPerUnit(run.time_unit);
+        }
+    }
+
+private:
+    static double nanosPerUnit(benchmark::TimeUnit unit)
+    {
+        switch (unit) {
+        case benchmark::kSecond: return 1e9;
+        case benchmark::kMillisecond: return 1e6;
+        case benchmark::kMicrosecond: return 1e3;
+        default: return 1;
+        }
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Repeated and interleaved unless told otherwise, so that one noisy
+    // moment of a shared machine does not decide a ratio.
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
+    int count = (int)args.size();
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    auto perCall = [&](const char* name) {
+        auto found = reporter.nanosPerTurn.find(std::string("drawTurn/") + name);
+        return found == reporter.nanosPerTurn.end() ? 0.0 : found->second / kTurnPasses;
+    };
+    double renderer = perCall("renderer"), reference = perCall("reference");
+    double pixman = perCall("pixman");
+    if (renderer <= 0)
+        return 0;
+    std::printf("\nPer call, averaged over one turn: renderer %.2f us", renderer / 1e3);
+    if (reference > 0)
+        std::printf(", reference %.2f us (%.1f times the renderer)", reference / 1e3,
+                    reference / renderer);
+    if (pixman > 0)
+        std::printf(", pixman %.2f us (%.1f times the renderer)", pixman / 1e3, pixman / renderer);
+    std::printf("\n");
+    return 0;
+}
