@@ -50,7 +50,6 @@ public:
         return value;
     }
     int anyInt() { return (int)(u32)engine(); }
-    u32 bits() { return (u32)engine(); }
 
 private:
     std::mt19937 engine;
