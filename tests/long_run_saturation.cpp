@@ -108,6 +108,7 @@ bool afterPass(const uint16_t*)
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // progress shows at once in a log file
     const uint64_t after = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000;
     course.stillPass = firstStillPass(course.stillAngle);
     course.lastPass = course.stillPass + after;
