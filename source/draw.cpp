@@ -15,6 +15,11 @@
 #if defined(__SSE2__) && !defined(DSSPIN_PORTABLE_DRAW)
 #include <emmintrin.h>
 #define DSSPIN_DRAW_SSE2 1
+// A second copy of the inner loop for processors with AVX2, unless a build
+// asks for the SSE2 one alone (so that it can be tested on such machines).
+#if defined(__x86_64__) && !defined(DSSPIN_NO_AVX2)
+#define DSSPIN_DRAW_AVX2 1
+#endif
 #endif
 
 // One address computation and one 16-bit access: the drawing loops call
@@ -71,6 +76,7 @@ struct RotatedCall {
     int xN[4], yN[4];
     int left, right, top, bottom; // the visible part of the box, box coordinates
     bool smallTurn; // every (x - cx) and (y - cy) in the box sum to below 2^15
+    bool wide;      // the processor has AVX2
 };
 
 // The pixel at picture position (sourcex, sourcey), with bit 15 set, or the
@@ -355,27 +361,50 @@ static inline __m128i gatherPicture(const u16* bitmap, __m128i elements)
     return _mm_or_si128(pixels, _mm_set1_epi16((short)0x8000));
 }
 
+// The same element numbers eight lanes wide, written with the compiler's
+// generic vectors: inside a function built for AVX2 each float operation
+// takes one instruction for all eight, and the narrowing to 16 bits keeps
+// the low bits of every value, however large.
+typedef float Floats8 __attribute__((vector_size(32)));
+typedef int Ints8 __attribute__((vector_size(32)));
+typedef unsigned short Elements8 __attribute__((vector_size(16)));
+
+static inline __attribute__((always_inline)) __m128i
+turnedBackElementsWide(const float* columnCosine, const float* columnSine, float rowSine,
+                       float rowCosine, u16 baseX, u16 baseY, u16 width)
+{
+    Floats8 cosines, sines;
+    std::memcpy(&cosines, columnCosine, sizeof cosines);
+    std::memcpy(&sines, columnSine, sizeof sines);
+    Elements8 sourcex = __builtin_convertvector(__builtin_convertvector(cosines + rowSine, Ints8), Elements8);
+    Elements8 sourcey = __builtin_convertvector(__builtin_convertvector(rowCosine - sines, Ints8), Elements8);
+    return (__m128i)((sourcex + baseX) + (sourcey + baseY) * width);
+}
+
 // Eight pixels at a time; the last group is moved left to end with the run
 // and gives the columns it shares with the group before the same values.
 // Everything the loop needs is a local: the vector stores may alias any
 // memory, so fields of the call would be read again after each one.
-template <bool small>
-static void drawPictureGroups(const RotatedCall& c, const float* columnCosine,
-                              const float* columnSine, float rowSine, float rowCosine, int count,
-                              u16* dest, const u16* source)
+template <bool small, bool wide>
+static inline __attribute__((always_inline)) void
+drawPictureGroups(const RotatedCall& c, const float* columnCosine, const float* columnSine,
+                  float rowSine, float rowCosine, int count, u16* dest, const u16* source)
 {
     const u16* bitmap = c.bitmap;
     const __m128 rowSines = _mm_set1_ps(rowSine), rowCosines = _mm_set1_ps(rowCosine);
-    const __m128i baseX = _mm_set1_epi16((short)(c.bitmapX + c.cx));
-    const __m128i baseY = _mm_set1_epi16((short)(c.bitmapY + c.cy));
+    const u16 startX = (u16)(c.bitmapX + c.cx), startY = (u16)(c.bitmapY + c.cy);
+    const __m128i baseX = _mm_set1_epi16((short)startX), baseY = _mm_set1_epi16((short)startY);
     const __m128i widths = _mm_set1_epi16((short)c.width);
     // Elements up to lastElement are picture: subs_epu16 gives 0 just for them.
     const u32 last = c.pictureLength > 0xFFFF ? 0xFFFF : c.pictureLength - 1;
     const __m128i lastElement = _mm_set1_epi16((short)last);
     for (int i = 0;; i += 8) {
         const int at = std::min(i, count - 8);
-        __m128i elements = turnedBackElements(columnCosine + at, columnSine + at, rowSines,
-                                              rowCosines, baseX, baseY, widths, small);
+        __m128i elements =
+            wide ? turnedBackElementsWide(columnCosine + at, columnSine + at, rowSine, rowCosine,
+                                          startX, startY, (u16)c.width)
+                 : turnedBackElements(columnCosine + at, columnSine + at, rowSines, rowCosines,
+                                      baseX, baseY, widths, small);
         __m128i inPicture =
             _mm_cmpeq_epi16(_mm_subs_epu16(elements, lastElement), _mm_setzero_si128());
         __m128i pixels;
@@ -394,6 +423,40 @@ static void drawPictureGroups(const RotatedCall& c, const float* columnCosine,
     }
 }
 
+// The build targets plain x86-64; where the processor has AVX2 the loop is
+// taken from a copy compiled for it, chosen when the program runs.
+static void drawPictureGroupsPlain(const RotatedCall& c, const float* columnCosine,
+                                   const float* columnSine, float rowSine, float rowCosine,
+                                   int count, u16* dest, const u16* source)
+{
+    if (c.smallTurn)
+        drawPictureGroups<true, false>(c, columnCosine, columnSine, rowSine, rowCosine, count,
+                                       dest, source);
+    else
+        drawPictureGroups<false, false>(c, columnCosine, columnSine, rowSine, rowCosine, count,
+                                        dest, source);
+}
+
+#ifdef DSSPIN_DRAW_AVX2
+__attribute__((target("avx2"))) static void
+drawPictureGroupsAvx2(const RotatedCall& c, const float* columnCosine, const float* columnSine,
+                      float rowSine, float rowCosine, int count, u16* dest, const u16* source)
+{
+    drawPictureGroups<false, true>(c, columnCosine, columnSine, rowSine, rowCosine, count, dest,
+                                   source);
+}
+#endif
+
+static bool useAvx2()
+{
+#ifdef DSSPIN_DRAW_AVX2
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    return hasAvx2;
+#else
+    return false;
+#endif
+}
+
 static void drawPictureRun(const RotatedCall& c, const ColumnProducts& columns, int y, int first,
                            int count, u16* dest, const u16* source)
 {
@@ -402,12 +465,15 @@ static void drawPictureRun(const RotatedCall& c, const ColumnProducts& columns, 
     const float* columnCosine = columns.cosine + first;
     const float* columnSine = columns.sine + first;
     if (count >= 8 && c.pictureLength > 0) {
-        if (c.smallTurn)
-            drawPictureGroups<true>(c, columnCosine, columnSine, rowSine, rowCosine, count, dest,
-                                    source);
-        else
-            drawPictureGroups<false>(c, columnCosine, columnSine, rowSine, rowCosine, count, dest,
-                                     source);
+#ifdef DSSPIN_DRAW_AVX2
+        if (c.wide) {
+            drawPictureGroupsAvx2(c, columnCosine, columnSine, rowSine, rowCosine, count, dest,
+                                  source);
+            return;
+        }
+#endif
+        drawPictureGroupsPlain(c, columnCosine, columnSine, rowSine, rowCosine, count, dest,
+                               source);
         return;
     }
     for (int i = 0; i < count; i++)
@@ -653,6 +719,11 @@ void drawRotatedBitMap(u16* video_buffer_Source, u16* video_buffer_Dest, u16 buf
     int reach = std::max(std::abs(c.left - c.cx), std::abs(c.right - c.cx)) +
                 std::max(std::abs(c.top - c.cy), std::abs(c.bottom - c.cy));
     c.smallTurn = reach < 32767;
+#ifdef DSSPIN_DRAW_SSE2
+    c.wide = useAvx2();
+#else
+    c.wide = false;
+#endif
 
     // The edges of triangles 0-1-2 and 2-3-0, in the order of the tests.
     const int order[6][2] = {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 0}, {0, 2}};

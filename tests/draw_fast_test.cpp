@@ -4,8 +4,8 @@
 // whole demo turn from a clean screen each time, angles where the sine or
 // cosine is tiny, outlines that truncation leaves flat, thin or not convex,
 // boxes cut by every edge of the screen, and pictures so large that the
-// triangle tests' 32-bit products wrap. Built twice: as for this machine and
-// with the portable path the DS uses.
+// triangle tests' 32-bit products wrap. Built three times: as for this
+// machine, with SSE2 alone, and with the portable path the DS uses.
 #include "prep.h"
 #include "reference/rotated_reference.h"
 
@@ -140,8 +140,8 @@ TEST(FastRotated, PicturesTooLargeForTheUsualArithmetic)
         expectSameAsOracle(a);
 }
 
-// The products are worked alike on both paths, so once is enough.
-#ifndef DSSPIN_PORTABLE_DRAW
+// The wrapping is followed alike on every path, so once is enough.
+#if !defined(DSSPIN_PORTABLE_DRAW) && !defined(DSSPIN_NO_AVX2)
 TEST(FastRotated, FarCornerOfAHugeBoxWhereTheTriangleProductsWrap)
 {
     // A long picture turned by 45 degrees: at the far corner of its box the
