@@ -492,8 +492,8 @@ struct ColumnProducts {
     bool exact;
 };
 
-// v in units of 2^-40, when that is exact and |v| < 2^16, so that sums of
-// two stay far inside 64 bits and below 2^17, where every whole number up
+// v in units of 2^-40, when that is exact and |v| < 2^15, so that sums of
+// two stay far inside 64 bits and below 2^16, where every whole number up
 // to the sum is a float.
 static bool toFixed(float v, int64_t* fixed)
 {
@@ -505,7 +505,7 @@ static bool toFixed(float v, int64_t* fixed)
         *fixed = 0;
         return mantissa == 0;
     }
-    if (exponent >= 127 + 16)
+    if (exponent >= 127 + 15)
         return false;
     mantissa |= 0x800000;
     int shift = exponent - 150 + 40; // v = mantissa * 2^(exponent - 150)
@@ -521,12 +521,12 @@ static bool toFixed(float v, int64_t* fixed)
     return true;
 }
 
-// trunc of the float nearest to `sum` (ties to even). Whole numbers below
-// 2^17 are floats with an even last bit, so the rounding can only carry a
+// trunc of the float nearest to `sum` (ties to even). Whole numbers up to
+// 2^16 are floats with an even last bit, so the rounding can only carry a
 // sum up to the next whole number n, and does so from n less half the
 // float spacing just below n on (a tie goes to n as well). That spacing is
-// 2^(k - 24) for k = ceil(log2 n), at most 2^-7 here, so sums further than
-// 2^-8 below a whole number never carry.
+// 2^(k - 24) for k = ceil(log2 n), at most 2^-8 here, so sums further than
+// 2^-9 below a whole number never carry.
 static inline int truncRoundedSum(int64_t sum)
 {
     const uint64_t oneFixed = (uint64_t)1 << 40;
@@ -541,6 +541,20 @@ static inline int truncRoundedSum(int64_t sum)
             whole = next;
     }
     return negative ? -(int)whole : (int)whole;
+}
+
+// The same in the common case from the whole part and the top 8 bits of the
+// fraction alone (a few instructions on the ARM9): floor(sum), moved toward
+// zero for a negative sum with a fraction. Only sums within 2^-8 of a whole
+// number (top bits all ones above it, all zeros below it) need the rounding.
+static inline int truncRoundedSumQuickly(int64_t sum)
+{
+    int32_t high = (int32_t)(sum >> 32);
+    int whole = high >> 8;
+    u32 top = (u32)high & 0xFF;
+    if (((top + 1 + (u32)(whole >> 31)) & 0xFF) == 0)
+        return truncRoundedSum(sum);
+    return whole - (whole >> 31);
 }
 
 static void startColumns(const RotatedCall& c, ColumnProducts* columns)
@@ -562,10 +576,16 @@ static void drawPictureRun(const RotatedCall& c, const ColumnProducts& columns, 
     if (columns.exact && toFixed(rowSine, &rowSineFixed) && toFixed(rowCosine, &rowCosineFixed)) {
         const int64_t* columnCosine = columns.cosine + first;
         const int64_t* columnSine = columns.sine + first;
+        // The centre and the offsets folded into one start: only the low 16
+        // bits of the element number count.
+        const u32 start = c.bitmapX + c.cx + c.width * (c.bitmapY + c.cy);
+        const u32 width = c.width, length = c.pictureLength;
+        const u16* bitmap = c.bitmap;
         for (int i = 0; i < count; i++) {
-            int sourcex = truncRoundedSum(columnCosine[i] + rowSineFixed) + c.cx;
-            int sourcey = truncRoundedSum(rowCosineFixed - columnSine[i]) + c.cy;
-            putPicturePixel(c, sourcex, sourcey, dest + i, source + i);
+            int turnedx = truncRoundedSumQuickly(columnCosine[i] + rowSineFixed);
+            int turnedy = truncRoundedSumQuickly(rowCosineFixed - columnSine[i]);
+            u16 index = (u16)(start + (u32)turnedx + width * (u32)turnedy);
+            dest[i] = index < length ? (u16)(bitmap[index] | 0x8000) : source[i];
         }
         return;
     }
