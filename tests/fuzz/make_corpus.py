@@ -74,5 +74,13 @@ put("picconv", "palette", png(4, 2, 3, 8, [bytes((0, 1, 1, 0))] * 2, palette))
 put("picconv", "palette_transparent",
     png(4, 2, 3, 8, [bytes((0, 1, 1, 0))] * 2, palette + chunk(b"tRNS", bytes((255, 0)))))
 put("picconv", "interlaced", png(9, 7, 2, 8, [bytes(27)] * 7, interlace=1))
+for name, words in {
+    "every_option": ["--headless", "--frames", "60", "--unpaced", "--save-vram", "v.bin",
+                     "--screenshot=s.png", "--record", "out", "--scale", "3"],
+    "bad_values": ["--frames", "0", "--scale=17", "--record="],
+    "help": ["--help"],
+}.items():
+    put("options", name, "\0".join(words).encode())
+
 good = png(4, 2, 2, 8, rgb)
 put("picconv", "truncated", good[:len(good) // 2])
