@@ -10,14 +10,15 @@
 #include <cstdint>
 #include <cstring>
 
-// The host works four picture pixels at a time; the DS (and any build that
-// defines DSSPIN_PORTABLE_DRAW) takes the portable integer path below.
-#if defined(__SSE2__) && !defined(DSSPIN_PORTABLE_DRAW)
+// An x86-64 host works eight picture pixels at a time; the DS (and any
+// other machine, or a build that defines DSSPIN_PORTABLE_DRAW) takes the
+// portable integer path below.
+#if defined(__SSE2__) && defined(__x86_64__) && !defined(DSSPIN_PORTABLE_DRAW)
 #include <emmintrin.h>
 #define DSSPIN_DRAW_SSE2 1
 // A second copy of the inner loop for processors with AVX2, unless a build
 // asks for the SSE2 one alone (so that it can be tested on such machines).
-#if defined(__x86_64__) && !defined(DSSPIN_NO_AVX2)
+#ifndef DSSPIN_NO_AVX2
 #define DSSPIN_DRAW_AVX2 1
 #endif
 #endif
@@ -105,7 +106,7 @@ static inline void putTurnedBack(const RotatedCall& c, float columnCosine, float
 #if defined(__GNUC__) && !defined(__clang__) && !defined(DSSPIN_DRAW_SSE2)
 __attribute__((optimize("no-tree-loop-distribute-patterns")))
 #endif
-static void copyPixels(u16* dest, const u16* source, int count)
+static inline void copyPixels(u16* dest, const u16* source, int count)
 {
 #ifdef DSSPIN_DRAW_SSE2
     // Runs are short: eight pixels at a time and one last, overlapping group
@@ -348,16 +349,18 @@ static inline __m128i turnedBackElements(const float* columnCosine, const float*
                          _mm_mullo_epi16(_mm_add_epi16(sourcey, baseY), widths));
 }
 
+// The element numbers go to two 64-bit registers and are taken apart
+// there; each pair of pixels is joined in a register too, so that no long
+// chain of lane inserts holds the vector unit up.
 static inline __m128i gatherPicture(const u16* bitmap, __m128i elements)
 {
-    __m128i pixels = _mm_cvtsi32_si128(bitmap[_mm_extract_epi16(elements, 0)]);
-    pixels = _mm_insert_epi16(pixels, bitmap[_mm_extract_epi16(elements, 1)], 1);
-    pixels = _mm_insert_epi16(pixels, bitmap[_mm_extract_epi16(elements, 2)], 2);
-    pixels = _mm_insert_epi16(pixels, bitmap[_mm_extract_epi16(elements, 3)], 3);
-    pixels = _mm_insert_epi16(pixels, bitmap[_mm_extract_epi16(elements, 4)], 4);
-    pixels = _mm_insert_epi16(pixels, bitmap[_mm_extract_epi16(elements, 5)], 5);
-    pixels = _mm_insert_epi16(pixels, bitmap[_mm_extract_epi16(elements, 6)], 6);
-    pixels = _mm_insert_epi16(pixels, bitmap[_mm_extract_epi16(elements, 7)], 7);
+    uint64_t low = (uint64_t)_mm_cvtsi128_si64(elements);
+    uint64_t high = (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(elements, elements));
+    __m128i p01 = _mm_cvtsi32_si128(bitmap[low & 0xFFFF] | (u32)bitmap[(low >> 16) & 0xFFFF] << 16);
+    __m128i p23 = _mm_cvtsi32_si128(bitmap[(low >> 32) & 0xFFFF] | (u32)bitmap[low >> 48] << 16);
+    __m128i p45 = _mm_cvtsi32_si128(bitmap[high & 0xFFFF] | (u32)bitmap[(high >> 16) & 0xFFFF] << 16);
+    __m128i p67 = _mm_cvtsi32_si128(bitmap[(high >> 32) & 0xFFFF] | (u32)bitmap[high >> 48] << 16);
+    __m128i pixels = _mm_unpacklo_epi64(_mm_unpacklo_epi32(p01, p23), _mm_unpacklo_epi32(p45, p67));
     return _mm_or_si128(pixels, _mm_set1_epi16((short)0x8000));
 }
 
