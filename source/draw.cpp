@@ -384,38 +384,54 @@ turnedBackElementsWide(const float* columnCosine, const float* columnSine, float
     return (__m128i)((sourcex + baseX) + (sourcey + baseY) * width);
 }
 
-// Eight pixels at a time; the last group is moved left to end with the run
-// and gives the columns it shares with the group before the same values.
-// Everything the loop needs is a local: the vector stores may alias any
-// memory, so fields of the call would be read again after each one.
-template <bool small, bool wide>
-static inline __attribute__((always_inline)) void
-drawPictureGroups(const RotatedCall& c, const float* columnCosine, const float* columnSine,
-                  float rowSine, float rowCosine, int count, u16* dest, const u16* source)
+// What the groups of every row share, taken out of the call once: vector
+// stores may alias any memory, so fields of the call read inside the loops
+// would be read again after each store.
+struct GroupSetup {
+    const u16* bitmap;
+    u16 startX, startY, width;
+    __m128i baseX, baseY, widths, lastElement;
+};
+
+static inline __attribute__((always_inline)) GroupSetup startGroups(const RotatedCall& c)
 {
-    const u16* bitmap = c.bitmap;
-    const __m128 rowSines = _mm_set1_ps(rowSine), rowCosines = _mm_set1_ps(rowCosine);
-    const u16 startX = (u16)(c.bitmapX + c.cx), startY = (u16)(c.bitmapY + c.cy);
-    const __m128i baseX = _mm_set1_epi16((short)startX), baseY = _mm_set1_epi16((short)startY);
-    const __m128i widths = _mm_set1_epi16((short)c.width);
+    GroupSetup g;
+    g.bitmap = c.bitmap;
+    g.startX = (u16)(c.bitmapX + c.cx);
+    g.startY = (u16)(c.bitmapY + c.cy);
+    g.width = (u16)c.width;
+    g.baseX = _mm_set1_epi16((short)g.startX);
+    g.baseY = _mm_set1_epi16((short)g.startY);
+    g.widths = _mm_set1_epi16((short)g.width);
     // Elements up to lastElement are picture: subs_epu16 gives 0 just for them.
     const u32 last = c.pictureLength > 0xFFFF ? 0xFFFF : c.pictureLength - 1;
-    const __m128i lastElement = _mm_set1_epi16((short)last);
+    g.lastElement = _mm_set1_epi16((short)last);
+    return g;
+}
+
+// Eight pixels at a time; the last group is moved left to end with the run
+// and gives the columns it shares with the group before the same values.
+template <bool small, bool wide>
+static inline __attribute__((always_inline)) void
+drawPictureGroups(const GroupSetup& g, const float* columnCosine, const float* columnSine,
+                  float rowSine, float rowCosine, int count, u16* dest, const u16* source)
+{
+    const __m128 rowSines = _mm_set1_ps(rowSine), rowCosines = _mm_set1_ps(rowCosine);
     for (int i = 0;; i += 8) {
         const int at = std::min(i, count - 8);
         __m128i elements =
             wide ? turnedBackElementsWide(columnCosine + at, columnSine + at, rowSine, rowCosine,
-                                          startX, startY, (u16)c.width)
+                                          g.startX, g.startY, g.width)
                  : turnedBackElements(columnCosine + at, columnSine + at, rowSines, rowCosines,
-                                      baseX, baseY, widths, small);
+                                      g.baseX, g.baseY, g.widths, small);
         __m128i inPicture =
-            _mm_cmpeq_epi16(_mm_subs_epu16(elements, lastElement), _mm_setzero_si128());
+            _mm_cmpeq_epi16(_mm_subs_epu16(elements, g.lastElement), _mm_setzero_si128());
         __m128i pixels;
         if (_mm_movemask_epi8(inPicture) == 0xFFFF) {
-            pixels = gatherPicture(bitmap, elements);
+            pixels = gatherPicture(g.bitmap, elements);
         } else {
             // Past the picture: read element 0 instead and show the background.
-            pixels = gatherPicture(bitmap, _mm_and_si128(elements, inPicture));
+            pixels = gatherPicture(g.bitmap, _mm_and_si128(elements, inPicture));
             __m128i background = _mm_loadu_si128((const __m128i*)(source + at));
             pixels = _mm_or_si128(_mm_and_si128(inPicture, pixels),
                                   _mm_andnot_si128(inPicture, background));
@@ -426,27 +442,65 @@ drawPictureGroups(const RotatedCall& c, const float* columnCosine, const float* 
     }
 }
 
-// The build targets plain x86-64; where the processor has AVX2 the loop is
-// taken from a copy compiled for it, chosen when the program runs.
-static void drawPictureGroupsPlain(const RotatedCall& c, const float* columnCosine,
-                                   const float* columnSine, float rowSine, float rowCosine,
-                                   int count, u16* dest, const u16* source)
+// The rows of a convex outline, one span each: background, picture,
+// background. Picture pixels in column 0 or row 0 are left alone. (A
+// convex outline has an area, so the picture has pixels to read.)
+template <bool small, bool wide>
+static inline __attribute__((always_inline)) void
+drawConvexRowsIn(const RotatedCall& c, const ColumnProducts& columns, const Span* spans)
+{
+    const GroupSetup g = startGroups(c);
+    const int width = c.right - c.left + 1, top = c.top, rows = c.bottom - c.top + 1;
+    const int firstColumn = c.bufferX + c.left, firstRow = c.bufferY + c.top;
+    const int cy = c.cy;
+    const float sine = c.sine, cosine = c.cosine;
+    u16* const destination = c.dest;
+    const u16* const background = c.source;
+    for (int r = 0; r < rows; r++) {
+        const int start = (firstRow + r) * 256 + firstColumn;
+        u16* dest = destination + start;
+        const u16* source = background + start;
+        const Span span = spans[r];
+        if (span.first > span.last) {
+            copyPixels(dest, source, width);
+            continue;
+        }
+        copyPixels(dest, source, span.first);
+        copyPixels(dest + span.last + 1, source + span.last + 1, width - 1 - span.last);
+        if (firstRow + r == 0)
+            continue;
+        const int first = span.first + (firstColumn + span.first == 0);
+        const int count = span.last + 1 - first;
+        const float rowSine = (float)(top + r - cy) * sine;
+        const float rowCosine = (float)(top + r - cy) * cosine;
+        if (count >= 8) {
+            drawPictureGroups<small, wide>(g, columns.cosine + first, columns.sine + first,
+                                           rowSine, rowCosine, count, dest + first,
+                                           source + first);
+        } else {
+            for (int i = first; i <= span.last; i++)
+                putTurnedBack(c, columns.cosine[i], columns.sine[i], rowSine, rowCosine,
+                              dest + i, source + i);
+        }
+    }
+}
+
+// The build targets plain x86-64; where the processor has AVX2 the rows are
+// drawn by a copy compiled for it, chosen when the program runs.
+static void drawConvexRowsPlain(const RotatedCall& c, const ColumnProducts& columns,
+                                const Span* spans)
 {
     if (c.smallTurn)
-        drawPictureGroups<true, false>(c, columnCosine, columnSine, rowSine, rowCosine, count,
-                                       dest, source);
+        drawConvexRowsIn<true, false>(c, columns, spans);
     else
-        drawPictureGroups<false, false>(c, columnCosine, columnSine, rowSine, rowCosine, count,
-                                        dest, source);
+        drawConvexRowsIn<false, false>(c, columns, spans);
 }
 
 #ifdef DSSPIN_DRAW_AVX2
 __attribute__((target("avx2"))) static void
-drawPictureGroupsAvx2(const RotatedCall& c, const float* columnCosine, const float* columnSine,
-                      float rowSine, float rowCosine, int count, u16* dest, const u16* source)
+drawConvexRowsAvx2(const RotatedCall& c, const ColumnProducts& columns, const Span* spans)
 {
-    drawPictureGroups<false, true>(c, columnCosine, columnSine, rowSine, rowCosine, count, dest,
-                                   source);
+    drawConvexRowsIn<false, true>(c, columns, spans);
 }
 #endif
 
@@ -460,27 +514,27 @@ static bool useAvx2()
 #endif
 }
 
+static void drawConvexRows(const RotatedCall& c, const ColumnProducts& columns, const Span* spans)
+{
+#ifdef DSSPIN_DRAW_AVX2
+    if (c.wide) {
+        drawConvexRowsAvx2(c, columns, spans);
+        return;
+    }
+#endif
+    drawConvexRowsPlain(c, columns, spans);
+}
+
+// Picture runs of rows that are not drawn in groups (outlines that are flat
+// or not convex), one pixel at a time.
 static void drawPictureRun(const RotatedCall& c, const ColumnProducts& columns, int y, int first,
                            int count, u16* dest, const u16* source)
 {
     const float rowSine = (float)(y - c.cy) * c.sine;
     const float rowCosine = (float)(y - c.cy) * c.cosine;
-    const float* columnCosine = columns.cosine + first;
-    const float* columnSine = columns.sine + first;
-    if (count >= 8 && c.pictureLength > 0) {
-#ifdef DSSPIN_DRAW_AVX2
-        if (c.wide) {
-            drawPictureGroupsAvx2(c, columnCosine, columnSine, rowSine, rowCosine, count, dest,
-                                  source);
-            return;
-        }
-#endif
-        drawPictureGroupsPlain(c, columnCosine, columnSine, rowSine, rowCosine, count, dest,
-                               source);
-        return;
-    }
     for (int i = 0; i < count; i++)
-        putTurnedBack(c, columnCosine[i], columnSine[i], rowSine, rowCosine, dest + i, source + i);
+        putTurnedBack(c, columns.cosine[first + i], columns.sine[first + i], rowSine, rowCosine,
+                      dest + i, source + i);
 }
 
 #else
@@ -598,6 +652,20 @@ static void drawPictureRun(const RotatedCall& c, const ColumnProducts& columns, 
     }
 }
 
+
+// Forward declared: the row in runs, shared with outlines that are not convex.
+static void drawRowInRuns(const RotatedCall& c, const ColumnProducts& columns, int y,
+                          const Span* spans, int count, int width, u16* dest, const u16* source);
+
+static void drawConvexRows(const RotatedCall& c, const ColumnProducts& columns, const Span* spans)
+{
+    const int width = c.right - c.left + 1;
+    for (int r = 0; r <= c.bottom - c.top; r++) {
+        int start = (c.bufferY + c.top + r) * 256 + c.bufferX + c.left;
+        drawRowInRuns(c, columns, c.top + r, &spans[r], spans[r].first <= spans[r].last, width,
+                      c.dest + start, c.source + start);
+    }
+}
 #endif
 
 // One row as alternating runs of background and picture.
@@ -663,11 +731,7 @@ static void drawConvex(const RotatedCall& c, const EdgeWalk* edges)
     }
     ColumnProducts columns;
     startColumns(c, &columns);
-    for (int r = 0; r < rows; r++) {
-        int start = (c.bufferY + c.top + r) * 256 + c.bufferX + c.left;
-        drawRowInRuns(c, columns, c.top + r, &spans[r], spans[r].first <= spans[r].last, width,
-                      c.dest + start, c.source + start);
-    }
+    drawConvexRows(c, columns, spans);
 }
 
 // Whether every turned corner lies on the inner side (or the line) of every

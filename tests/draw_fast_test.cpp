@@ -103,12 +103,20 @@ TEST(FastRotated, DegenerateAndTinyPicturesAtManyAngles)
     // Widths and heights of 0 and 1 give flat outlines; 2 to 4 give
     // truncated corners that may make the outline concave or turn a
     // triangle round.
+    // At (0, 0) their picture positions fall in column 0 and row 0, which
+    // are left alone even where there is no picture to read.
     for (int width = 0; width <= 4; ++width)
         for (int height = 0; height <= 4; ++height)
             for (int step = -80; step <= 80; ++step) {
                 float angle = step * 0.0785f;
                 expectSameAsOracle({100, 90, 3, 1, width, height, angle});
+                expectSameAsOracle({0, 0, 0, 0, width, height, angle});
             }
+    for (int size : {0, 1, 77, 200})
+        for (float angle : {0.0f, 0.3f, 2.0f}) {
+            expectSameAsOracle({0, 0, 0, 0, 0, size, angle});
+            expectSameAsOracle({0, 0, 0, 0, size, 0, angle});
+        }
 }
 
 TEST(FastRotated, BoxesCutByTheEdgesOfTheScreen)
