@@ -710,25 +710,36 @@ static void drawBySpans(const RotatedCall& c, EdgeWalk* edges, const int64_t* tw
     }
 }
 
+// Narrows each row's span to where one edge is >= 0, walking the edge down
+// all rows: a short loop whose one test (the edge's slope) is the same
+// every time round.
+static void keepNonNegativeRows(EdgeWalk walk, int rows, Span* spans)
+{
+    for (int r = 0;; r++) {
+        if (walk.slope > 0)
+            spans[r].first = std::max(spans[r].first, -walk.whole);
+        else if (walk.slope < 0)
+            spans[r].last = std::min(spans[r].last, walk.whole);
+        else if (walk.whole < 0) // the same on every column of the row
+            spans[r].last = -1;
+        if (r == rows - 1) // one step more could leave 32 bits
+            return;
+        nextRow(&walk);
+    }
+}
+
 // A convex outline: a position is on the picture exactly where all four
-// outer edges are >= 0, so each row has one span. The four edges step down
-// the rows side by side, so that their carries do not wait on each other.
+// outer edges are >= 0, so each row has one span.
 static void drawConvex(const RotatedCall& c, const EdgeWalk* edges)
 {
     const int width = c.right - c.left + 1;
     const int rows = c.bottom - c.top + 1;
-    EdgeWalk outline[4] = {edges[0], edges[1], edges[3], edges[4]}; // 0-1, 1-2, 2-3, 3-0
     Span spans[192];
-    for (int r = 0;; r++) {
-        Span span{0, width - 1};
-        for (int k = 0; k < 4; k++)
-            keepNonNegative(outline[k], &span);
-        spans[r] = span;
-        if (r == rows - 1) // one step more could leave 32 bits
-            break;
-        for (int k = 0; k < 4; k++)
-            nextRow(&outline[k]);
-    }
+    for (int r = 0; r < rows; r++)
+        spans[r] = {0, width - 1};
+    const int outline[4] = {0, 1, 3, 4}; // corners 0-1, 1-2, 2-3, 3-0
+    for (int k : outline)
+        keepNonNegativeRows(edges[k], rows, spans);
     ColumnProducts columns;
     startColumns(c, &columns);
     drawConvexRows(c, columns, spans);
