@@ -349,18 +349,19 @@ static inline __m128i turnedBackElements(const float* columnCosine, const float*
                          _mm_mullo_epi16(_mm_add_epi16(sourcey, baseY), widths));
 }
 
-// The element numbers go to two 64-bit registers and are taken apart
-// there; each pair of pixels is joined in a register too, so that no long
-// chain of lane inserts holds the vector unit up.
+// Half the element numbers are taken apart in a general register and
+// their pixels joined in pairs there; the other half go lane by lane
+// through the vector unit. Split so, neither kind of unit waits on the other.
 static inline __m128i gatherPicture(const u16* bitmap, __m128i elements)
 {
     uint64_t low = (uint64_t)_mm_cvtsi128_si64(elements);
-    uint64_t high = (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(elements, elements));
     __m128i p01 = _mm_cvtsi32_si128(bitmap[low & 0xFFFF] | (u32)bitmap[(low >> 16) & 0xFFFF] << 16);
     __m128i p23 = _mm_cvtsi32_si128(bitmap[(low >> 32) & 0xFFFF] | (u32)bitmap[low >> 48] << 16);
-    __m128i p45 = _mm_cvtsi32_si128(bitmap[high & 0xFFFF] | (u32)bitmap[(high >> 16) & 0xFFFF] << 16);
-    __m128i p67 = _mm_cvtsi32_si128(bitmap[(high >> 32) & 0xFFFF] | (u32)bitmap[high >> 48] << 16);
-    __m128i pixels = _mm_unpacklo_epi64(_mm_unpacklo_epi32(p01, p23), _mm_unpacklo_epi32(p45, p67));
+    __m128i high = _mm_cvtsi32_si128(bitmap[_mm_extract_epi16(elements, 4)]);
+    high = _mm_insert_epi16(high, bitmap[_mm_extract_epi16(elements, 5)], 1);
+    high = _mm_insert_epi16(high, bitmap[_mm_extract_epi16(elements, 6)], 2);
+    high = _mm_insert_epi16(high, bitmap[_mm_extract_epi16(elements, 7)], 3);
+    __m128i pixels = _mm_unpacklo_epi64(_mm_unpacklo_epi32(p01, p23), high);
     return _mm_or_si128(pixels, _mm_set1_epi16((short)0x8000));
 }
 
