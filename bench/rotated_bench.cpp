@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -26,12 +27,19 @@ void drawTurn(benchmark::State& state, void (*draw)(float))
         kTurnPasses, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK_CAPTURE(drawTurn, renderer, drawWithRenderer);
-BENCHMARK_CAPTURE(drawTurn, reference, drawWithReference);
-BENCHMARK_CAPTURE(drawTurn, pixman, drawWithPixman);
+// On a shared machine other work only ever adds time, so the fastest of
+// the repetitions is the steadiest figure of what a call costs.
+double fastest(const std::vector<double>& times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
 
-// Keeps the time per turn of each benchmark (the median when repeated) so
-// that the ratios come from the one run just shown.
+BENCHMARK_CAPTURE(drawTurn, renderer, drawWithRenderer)->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(drawTurn, reference, drawWithReference)->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(drawTurn, pixman, drawWithPixman)->ComputeStatistics("min", fastest);
+
+// Keeps the time per turn of each benchmark (the fastest repetition, or the
+// one run when not repeated) so that the ratios come from the run just shown.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> nanosPerTurn;
@@ -42,9 +50,9 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred)
                 continue;
-            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            bool least = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
             bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if (median || single)
+            if (least || single)
                 nanosPerTurn[run.run_name.function_name] =
                     run.GetAdjustedRealTime() * nanosPerUnit(run.time_unit);
         }
@@ -69,7 +77,7 @@ int main(int argc, char** argv)
     // Repeated and interleaved unless told otherwise, so that one noisy
     // moment of a shared machine does not decide a ratio.
     std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=5";
+    char repetitions[] = "--benchmark_repetitions=10";
     char interleave[] = "--benchmark_enable_random_interleaving=true";
     char aggregates[] = "--benchmark_report_aggregates_only=true";
     args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
@@ -89,7 +97,8 @@ int main(int argc, char** argv)
     double pixman = perCall("pixman");
     if (renderer <= 0)
         return 0;
-    std::printf("\nPer call, averaged over one turn: renderer %.2f us", renderer / 1e3);
+    std::printf("\nPer call, averaged over one turn (fastest repetition): renderer %.2f us",
+                renderer / 1e3);
     if (reference > 0)
         std::printf(", reference %.2f us (%.1f times the renderer)", reference / 1e3,
                     reference / renderer);
