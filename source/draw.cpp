@@ -410,36 +410,55 @@ static inline __attribute__((always_inline)) GroupSetup startGroups(const Rotate
     return g;
 }
 
-// Eight pixels at a time; the last group is moved left to end with the run
-// and gives the columns it shares with the group before the same values.
+template <bool small, bool wide>
+static inline __attribute__((always_inline)) __m128i
+groupElements(const GroupSetup& g, const float* columnCosine, const float* columnSine,
+              float rowSine, float rowCosine, __m128 rowSines, __m128 rowCosines)
+{
+    return wide ? turnedBackElementsWide(columnCosine, columnSine, rowSine, rowCosine, g.startX,
+                                         g.startY, g.width)
+                : turnedBackElements(columnCosine, columnSine, rowSines, rowCosines, g.baseX,
+                                     g.baseY, g.widths, small);
+}
+
+// Eight picture pixels from their element numbers; past the picture, the
+// background instead (element 0, which every picture has, is read there).
+static inline __attribute__((always_inline)) void
+putGroup(const GroupSetup& g, __m128i elements, u16* dest, const u16* source)
+{
+    __m128i inPicture =
+        _mm_cmpeq_epi16(_mm_subs_epu16(elements, g.lastElement), _mm_setzero_si128());
+    __m128i pixels;
+    if (_mm_movemask_epi8(inPicture) == 0xFFFF) {
+        pixels = gatherPicture(g.bitmap, elements);
+    } else {
+        pixels = gatherPicture(g.bitmap, _mm_and_si128(elements, inPicture));
+        __m128i background = _mm_loadu_si128((const __m128i*)source);
+        pixels = _mm_or_si128(_mm_and_si128(inPicture, pixels),
+                              _mm_andnot_si128(inPicture, background));
+    }
+    _mm_storeu_si128((__m128i*)dest, pixels);
+}
+
+// Sixteen pixels at a time, the element numbers of both groups of eight
+// worked out before either is fetched, so that the long way from a column's
+// products to a stored pixel of one group overlaps the other's. The last
+// groups are moved left to end with the run; columns they share with the
+// groups before get the same values again.
 template <bool small, bool wide>
 static inline __attribute__((always_inline)) void
 drawPictureGroups(const GroupSetup& g, const float* columnCosine, const float* columnSine,
                   float rowSine, float rowCosine, int count, u16* dest, const u16* source)
 {
     const __m128 rowSines = _mm_set1_ps(rowSine), rowCosines = _mm_set1_ps(rowCosine);
-    for (int i = 0;; i += 8) {
-        const int at = std::min(i, count - 8);
-        __m128i elements =
-            wide ? turnedBackElementsWide(columnCosine + at, columnSine + at, rowSine, rowCosine,
-                                          g.startX, g.startY, g.width)
-                 : turnedBackElements(columnCosine + at, columnSine + at, rowSines, rowCosines,
-                                      g.baseX, g.baseY, g.widths, small);
-        __m128i inPicture =
-            _mm_cmpeq_epi16(_mm_subs_epu16(elements, g.lastElement), _mm_setzero_si128());
-        __m128i pixels;
-        if (_mm_movemask_epi8(inPicture) == 0xFFFF) {
-            pixels = gatherPicture(g.bitmap, elements);
-        } else {
-            // Past the picture: read element 0 instead and show the background.
-            pixels = gatherPicture(g.bitmap, _mm_and_si128(elements, inPicture));
-            __m128i background = _mm_loadu_si128((const __m128i*)(source + at));
-            pixels = _mm_or_si128(_mm_and_si128(inPicture, pixels),
-                                  _mm_andnot_si128(inPicture, background));
-        }
-        _mm_storeu_si128((__m128i*)(dest + at), pixels);
-        if (at == count - 8)
-            return;
+    for (int i = 0; i < count; i += 16) {
+        const int at = std::min(i, count - 8), next = std::min(i + 8, count - 8);
+        __m128i first = groupElements<small, wide>(g, columnCosine + at, columnSine + at, rowSine,
+                                                   rowCosine, rowSines, rowCosines);
+        __m128i second = groupElements<small, wide>(g, columnCosine + next, columnSine + next,
+                                                    rowSine, rowCosine, rowSines, rowCosines);
+        putGroup(g, first, dest + at, source + at);
+        putGroup(g, second, dest + next, source + next);
     }
 }
 
