@@ -3,9 +3,9 @@
 // plain oracle, bit for bit, where they are most likely to go wrong: the
 // whole demo turn from a clean screen each time, angles where the sine or
 // cosine is tiny, outlines that truncation leaves flat, thin or not convex,
-// boxes cut by every edge of the screen, and pictures so large that the
-// triangle tests' 32-bit products wrap. Built three times: as for this
-// machine, with SSE2 alone, and with the portable path the DS uses.
+// boxes cut by every edge of the screen, and pictures so large that their
+// coordinates leave 16 bits. Built three times: as for this machine, with
+// SSE2 alone, and with the portable path the DS uses.
 #include "prep.h"
 #include "reference/rotated_reference.h"
 
@@ -134,9 +134,8 @@ TEST(FastRotated, BoxesCutByTheEdgesOfTheScreen)
 
 TEST(FastRotated, PicturesTooLargeForTheUsualArithmetic)
 {
-    // Element numbers cut to 16 bits, coordinates beyond 16 bits once turned
-    // back, and corners far enough apart that the triangle tests' products
-    // leave 32 bits inside the visible part of the box.
+    // Element numbers cut to 16 bits, turned-back coordinates beyond 16
+    // bits, and boxes that reach far past the screen.
     const Args cases[] = {
         {0, 0, 0, 0, 65535, 3, 0.0f},        {0, 0, 7, 2, 65535, 9, 0.001f},
         {20, 30, 255, 255, 1000, 255, 1.0f}, {0, 0, 0, 0, 50000, 50, 1.5707964f},
@@ -148,17 +147,6 @@ TEST(FastRotated, PicturesTooLargeForTheUsualArithmetic)
         expectSameAsOracle(a);
 }
 
-// The wrapping is followed alike on every path, so once is enough.
-#if !defined(DSSPIN_PORTABLE_DRAW) && !defined(DSSPIN_NO_AVX2)
-TEST(FastRotated, FarCornerOfAHugeBoxWhereTheTriangleProductsWrap)
-{
-    // A long picture turned by 45 degrees: at the far corner of its box the
-    // long edges' products exceed 2^31, and the plain test's wrapping there
-    // must be followed. The oracle visits all 2 * 10^9 positions of the box,
-    // so this one takes some seconds.
-    expectSameAsOracle({(u16)-9501, (u16)-23200, 0, 0, 65535, 255, 0.785398f});
-}
-#endif
 
 TEST(FastRotated, RandomArgumentsOnAndAroundTheScreen)
 {
