@@ -56,7 +56,7 @@ void recordFrame()
     const std::string path = std::string(device.options.recordDir) + name;
     std::string error;
     if (!writeScreenshot(path.c_str(), presented, error)) {
-        std::fprintf(stderr, "dsspin: %s\n", error.c_str());
+        std::fprintf(stderr, "%s: %s\n", programName(), error.c_str());
         device.failedStatus = 1;
         powerOffRequested = 1;
     }
@@ -67,11 +67,11 @@ void powerOff()
     int status = device.failedStatus;
     std::string error;
     if (device.options.saveVram && !writeVramDump(device.options.saveVram, error)) {
-        std::fprintf(stderr, "dsspin: %s\n", error.c_str());
+        std::fprintf(stderr, "%s: %s\n", programName(), error.c_str());
         status = 1;
     }
     if (device.options.screenshot && !writeScreenshot(device.options.screenshot, presented, error)) {
-        std::fprintf(stderr, "dsspin: %s\n", error.c_str());
+        std::fprintf(stderr, "%s: %s\n", programName(), error.c_str());
         status = 1;
     }
     if (device.options.exitAtPowerOff)

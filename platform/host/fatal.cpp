@@ -1,14 +1,17 @@
 #include "fatal.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 namespace host {
 
+const char* programName() { return program_invocation_short_name; }
+
 void fatal(const char* format, ...)
 {
-    std::fputs("dsspin: ", stderr);
+    std::fprintf(stderr, "%s: ", programName());
     va_list arguments;
     va_start(arguments, format);
     std::vfprintf(stderr, format, arguments);

@@ -4,6 +4,10 @@
 
 namespace host {
 
+// The name the device's messages and window carry: the running program's,
+// so that each example speaks as itself.
+const char* programName();
+
 [[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 } // namespace host

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "device.h"
+#include "fatal.h"
 #include "options.h"
 #include "output.h"
 #include "window.h"
@@ -18,7 +19,7 @@ constexpr int USAGE_ERROR = 2;
 
 [[noreturn]] void failStart(const std::string& message, const char* hint)
 {
-    std::fprintf(stderr, "dsspin: %s\n", message.c_str());
+    std::fprintf(stderr, "%s: %s\n", host::programName(), message.c_str());
     if (hint)
         std::fprintf(stderr, "%s\n", hint);
     std::exit(USAGE_ERROR);
@@ -42,13 +43,13 @@ void initSystem(int argc, char** argv, char**)
     host::CommandLine line;
     std::string error;
     if (!host::parseCommandLine(argc, argv, line, error))
-        failStart(error, "Try 'dsspin --help'.");
+        failStart(error, ("Try '" + std::string(host::programName()) + " --help'.").c_str());
     if (line.action == host::CommandLine::HELP) {
         std::fputs(host::usageText(), stdout);
         std::exit(0);
     }
     if (line.action == host::CommandLine::VERSION) {
-        std::printf("dsspin %s\n", DSSPIN_VERSION);
+        std::printf("%s %s\n", host::programName(), DSSPIN_VERSION);
         std::exit(0);
     }
     checkOutputs(line);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compose.h"
+#include "fatal.h"
 #include "output.h"
 
 namespace host {
@@ -25,14 +26,14 @@ void saveScreenshotHere(const uint16_t* screens)
 {
     char name[64];
     const std::time_t now = std::time(nullptr);
-    std::strftime(name, sizeof name, "dsspin-%Y%m%d-%H%M%S", std::localtime(&now));
-    char path[80];
-    std::snprintf(path, sizeof path, "%s-%03u.png", name, static_cast<unsigned>(SDL_GetTicks() % 1000));
+    std::strftime(name, sizeof name, "-%Y%m%d-%H%M%S", std::localtime(&now));
+    char path[160];
+    std::snprintf(path, sizeof path, "%.64s%s-%03u.png", programName(), name, static_cast<unsigned>(SDL_GetTicks() % 1000));
     std::string error;
     if (writeScreenshot(path, screens, error))
-        std::fprintf(stderr, "dsspin: saved %s\n", path);
+        std::fprintf(stderr, "%s: saved %s\n", programName(), path);
     else
-        std::fprintf(stderr, "dsspin: %s\n", error.c_str());
+        std::fprintf(stderr, "%s: %s\n", programName(), error.c_str());
 }
 
 void showFramesPerSecond()
@@ -42,8 +43,8 @@ void showFramesPerSecond()
     const double seconds = static_cast<double>(now - fpsSince) / SDL_GetPerformanceFrequency();
     if (seconds < 1.0) // long enough that whole frames do not make the rate jump
         return;
-    char title[48];
-    std::snprintf(title, sizeof title, "dsspin - %.1f fps", fpsFrames / seconds);
+    char title[96];
+    std::snprintf(title, sizeof title, "%.64s - %.1f fps", programName(), fpsFrames / seconds);
     SDL_SetWindowTitle(window, title);
     fpsSince = now;
     fpsFrames = 0;
@@ -93,7 +94,7 @@ bool openWindow(int scale, std::string& error)
         SDL_Quit();
         return false;
     }
-    window = SDL_CreateWindow("dsspin", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+    window = SDL_CreateWindow(programName(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                               WIDTH * scale, HEIGHT * scale, SDL_WINDOW_RESIZABLE);
     if (window)
         renderer = SDL_CreateRenderer(window, -1, 0);
