@@ -36,18 +36,26 @@ bool isSpecialFile(const char* path)
     return stat(path, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
-bool writeAtomically(const char* path, const WriteBody& body, std::string& error)
+// Creates the temporary a write of `path` goes to; -1, with `error` set,
+// when it cannot.
+int openTemporary(const char* path, const std::string& temporary, std::string& error)
 {
     if (isSpecialFile(path)) {
         error = failure(path, "not a regular file");
-        return false;
+        return -1;
     }
-    const std::string temporary = temporaryName(path);
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    if (fd < 0)
         error = failure(path, std::strerror(errno));
+    return fd;
+}
+
+bool writeAtomically(const char* path, const WriteBody& body, std::string& error)
+{
+    const std::string temporary = temporaryName(path);
+    const int fd = openTemporary(path, temporary, error);
+    if (fd < 0)
         return false;
-    }
     FILE* file = fdopen(fd, "wb");
     if (!file) {
         error = failure(path, std::strerror(errno));
@@ -132,17 +140,11 @@ bool checkWritableFile(const char* path, std::string& error)
         error = failure(path, "it is a folder");
         return false;
     }
-    if (isSpecialFile(path)) {
-        error = failure(path, "not a regular file");
-        return false;
-    }
     // Creating the temporary name is exactly what the real write will do.
     const std::string temporary = temporaryName(path);
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = failure(path, std::strerror(errno));
+    const int fd = openTemporary(path, temporary, error);
+    if (fd < 0)
         return false;
-    }
     close(fd);
     unlink(temporary.c_str());
     return true;
