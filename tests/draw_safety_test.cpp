@@ -228,6 +228,9 @@ struct PictureRoutines {
     PictureRoutine routine, oracle;
 };
 
+// Printed by name, so test listings do not show the pointers' bytes.
+void PrintTo(const PictureRoutines& routines, std::ostream* out) { *out << routines.name; }
+
 class GuardedPictureRoutine : public ::testing::TestWithParam<PictureRoutines> {};
 
 TEST_P(GuardedPictureRoutine, InsideTheContractEqualsTheOracle)
