@@ -101,7 +101,9 @@ TEST_F(PicconvFiles, FullDiskLeavesNothing)
     EXPECT_NE(status, -1) << "ended by a signal";
     const std::string message = readText(errors);
     EXPECT_NE(message.find((disk / "screen_img_bin.bin").string()), std::string::npos) << message;
-    EXPECT_NE(message.find("write failed"), std::string::npos) << message;
+    EXPECT_NE(message.find("cannot write: No space left on device"), std::string::npos)
+        << message;
+    EXPECT_EQ(message.find(".tmp"), std::string::npos) << "names the temporary: " << message;
     EXPECT_TRUE(isEmpty(copy)) << "an output or a temporary is left";
 }
 

@@ -321,6 +321,10 @@ TEST_F(Picconv, RejectsBadPicturesAndLeavesNoOutput)
     PngForm translucent{4, 2, PNG_COLOR_TYPE_RGB_ALPHA};
     translucent.samples.assign(32, 255);
     translucent.samples[(1 * 4 + 3) * 4 + 3] = 254; // pixel (3, 1)
+    // Opaque in its top byte only: cutting samples to 8 bits first would hide it.
+    PngForm translucent16{4, 2, PNG_COLOR_TYPE_RGB_ALPHA, 16};
+    translucent16.samples.assign(32, 0xffff);
+    translucent16.samples[(0 * 4 + 2) * 4 + 3] = 0xff00; // pixel (2, 0)
     PngForm paletteHole{4, 2, PNG_COLOR_TYPE_PALETTE};
     paletteHole.palette = {{10, 20, 30}, {40, 50, 60}};
     paletteHole.paletteAlpha = {255, 0};
@@ -339,6 +343,7 @@ TEST_F(Picconv, RejectsBadPicturesAndLeavesNoOutput)
         {"narrow", bytes(good), 5, 2, "4 x 2, expected 5 x 2"},
         {"short", bytes(good), 4, 3, "4 x 2, expected 4 x 3"},
         {"translucent", png(translucent), 4, 2, "pixel (3, 1) is not fully opaque"},
+        {"translucent16", png(translucent16), 4, 2, "pixel (2, 0) is not fully opaque"},
         {"palette_hole", png(paletteHole), 4, 2, "pixel (2, 0) is not fully opaque"},
         {"grey_keyed", png(greyKeyed), 4, 2, "pixel (1, 1) is not fully opaque"},
     };

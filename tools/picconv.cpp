@@ -71,7 +71,7 @@ struct PngReader {
     }
 };
 
-// Reads any PNG libpng can expand to 8-bit RGBA. Returns false with
+// Reads any PNG libpng can expand to RGBA, as 8-bit RGBA. Returns false with
 // errors.message set when libpng gives up on the file.
 bool readRgba(PngReader& r, PngErrors& errors, unsigned wantWidth, unsigned wantHeight,
               Picture& out, std::string& sizeFault)
@@ -90,27 +90,40 @@ bool readRgba(PngReader& r, PngErrors& errors, unsigned wantWidth, unsigned want
         return true;
     }
 
-    // Palette, grey, low bit depths, tRNS and 16-bit all end up as 8-bit RGBA.
-    // A tRNS chunk becomes real alpha, so a transparent palette entry or grey
-    // key is caught below like any other transparent pixel.
-    png_set_expand(r.png);
-    png_set_strip_16(r.png);
+    // Palette, grey, low bit depths and tRNS all end up as 16-bit RGBA, so
+    // that alpha is judged at the file's own precision: a 16-bit alpha of
+    // 0xFF00 is not opaque, though its top byte is. A tRNS chunk becomes
+    // real alpha, so a transparent palette entry or grey key is caught
+    // below like any other transparent pixel.
+    png_set_expand_16(r.png);
     png_set_gray_to_rgb(r.png);
-    png_set_add_alpha(r.png, 0xff, PNG_FILLER_AFTER);
+    png_set_add_alpha(r.png, 0xffff, PNG_FILLER_AFTER);
     png_set_interlace_handling(r.png);
     png_read_update_info(r.png, r.info);
-    if (png_get_rowbytes(r.png, r.info) != size_t(width) * 4)
+    if (png_get_rowbytes(r.png, r.info) != size_t(width) * 8)
         png_error(r.png, "unexpected row layout after expansion to RGBA");
 
-    out.width = width;
-    out.height = height;
-    out.rgba.resize(size_t(width) * height * 4);
+    std::vector<png_byte> samples(size_t(width) * height * 8);
     r.rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y)
-        r.rows[y] = out.rgba.data() + size_t(y) * width * 4;
+        r.rows[y] = samples.data() + size_t(y) * width * 8;
     png_read_image(r.png, r.rows.data());
     // Reading to IEND catches a file cut short after its image data.
     png_read_end(r.png, nullptr);
+
+    // Each 16-bit sample (stored high byte first) keeps its high byte, which
+    // for an 8-bit file is the sample itself; alpha stays 0xff only where
+    // the pixel is fully opaque.
+    out.width = width;
+    out.height = height;
+    out.rgba.resize(size_t(width) * height * 4);
+    for (size_t i = 0; i < out.rgba.size(); i += 4) {
+        const png_byte* pixel = &samples[2 * i];
+        out.rgba[i] = pixel[0];
+        out.rgba[i + 1] = pixel[2];
+        out.rgba[i + 2] = pixel[4];
+        out.rgba[i + 3] = pixel[6] == 0xff && pixel[7] == 0xff ? 0xff : 0;
+    }
     return true;
 }
 
@@ -237,11 +250,15 @@ void writeFile(const Output& out, const std::string& contents)
 {
     std::FILE* f = std::fopen(out.temp.c_str(), "wb");
     if (!f)
-        fail(out.temp.string() + ": cannot create: " + std::strerror(errno));
+        fail(out.final.string() + ": cannot create: " + std::strerror(errno));
     bool ok = std::fwrite(contents.data(), 1, contents.size(), f) == contents.size();
-    ok = std::fclose(f) == 0 && ok;
+    int writeError = errno;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        writeError = errno;
+    }
     if (!ok)
-        fail(out.temp.string() + ": write failed");
+        fail(out.final.string() + ": cannot write: " + std::strerror(writeError));
 }
 
 } // namespace
