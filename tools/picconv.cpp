@@ -61,6 +61,9 @@ struct PngReader {
     std::FILE* file = nullptr;
     png_structp png = nullptr;
     png_infop info = nullptr;
+    // Owned here, outside the function that reads, since libpng leaves a
+    // read by longjmp, which runs no destructors.
+    std::vector<png_byte> samples;
     std::vector<png_bytep> rows;
     ~PngReader()
     {
@@ -103,7 +106,8 @@ bool readRgba(PngReader& r, PngErrors& errors, unsigned wantWidth, unsigned want
     if (png_get_rowbytes(r.png, r.info) != size_t(width) * 8)
         png_error(r.png, "unexpected row layout after expansion to RGBA");
 
-    std::vector<png_byte> samples(size_t(width) * height * 8);
+    std::vector<png_byte>& samples = r.samples;
+    samples.resize(size_t(width) * height * 8);
     r.rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y)
         r.rows[y] = samples.data() + size_t(y) * width * 8;
