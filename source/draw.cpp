@@ -142,6 +142,22 @@ static inline void copyPixels(u16* dest, const u16* source, int count)
 #endif
 }
 
+#ifdef DSSPIN_DRAW_SSE2
+// Puts back a row of at least 16 pixels, 16 at a time and one last,
+// overlapping group: one instruction each where the processor has AVX2.
+static inline __attribute__((always_inline)) void copyRow(u16* dest, const u16* source, int count)
+{
+    typedef u16 Chunk __attribute__((vector_size(32)));
+    Chunk chunk;
+    for (int i = 0; i + 16 < count; i += 16) {
+        std::memcpy(&chunk, source + i, sizeof chunk);
+        std::memcpy(dest + i, &chunk, sizeof chunk);
+    }
+    std::memcpy(&chunk, source + count - 16, sizeof chunk);
+    std::memcpy(dest + count - 16, &chunk, sizeof chunk);
+}
+#endif
+
 // Every visible position of the box by the plain triangle tests, in the
 // wrapping arithmetic they are defined in. Used where an edge function
 // could leave the 32-bit range inside the box, which the spans cannot follow.
@@ -366,23 +382,26 @@ static inline __m128i gatherPicture(const u16* bitmap, __m128i elements)
 }
 
 // The same element numbers eight lanes wide, written with the compiler's
-// generic vectors: inside a function built for AVX2 each float operation
-// takes one instruction for all eight, and the narrowing to 16 bits keeps
-// the low bits of every value, however large.
+// generic vectors: inside a function built for AVX2 each operation takes one
+// instruction for all eight. The element number is worked in 32-bit lanes,
+// wrapping, and narrowed to its low 16 bits once at the end: those bits are
+// the same as from 16-bit arithmetic, and one narrowing costs less than one
+// for each coordinate.
 typedef float Floats8 __attribute__((vector_size(32)));
 typedef int Ints8 __attribute__((vector_size(32)));
+typedef unsigned Words8 __attribute__((vector_size(32)));
 typedef unsigned short Elements8 __attribute__((vector_size(16)));
 
 static inline __attribute__((always_inline)) __m128i
 turnedBackElementsWide(const float* columnCosine, const float* columnSine, float rowSine,
-                       float rowCosine, u16 baseX, u16 baseY, u16 width)
+                       float rowCosine, u32 start, u32 width)
 {
     Floats8 cosines, sines;
     std::memcpy(&cosines, columnCosine, sizeof cosines);
     std::memcpy(&sines, columnSine, sizeof sines);
-    Elements8 sourcex = __builtin_convertvector(__builtin_convertvector(cosines + rowSine, Ints8), Elements8);
-    Elements8 sourcey = __builtin_convertvector(__builtin_convertvector(rowCosine - sines, Ints8), Elements8);
-    return (__m128i)((sourcex + baseX) + (sourcey + baseY) * width);
+    Words8 sourcex = (Words8)__builtin_convertvector(cosines + rowSine, Ints8);
+    Words8 sourcey = (Words8)__builtin_convertvector(rowCosine - sines, Ints8);
+    return (__m128i)__builtin_convertvector(sourcex + sourcey * width + start, Elements8);
 }
 
 // What the groups of every row share, taken out of the call once: vector
@@ -390,7 +409,7 @@ turnedBackElementsWide(const float* columnCosine, const float* columnSine, float
 // would be read again after each store.
 struct GroupSetup {
     const u16* bitmap;
-    u16 startX, startY, width;
+    u32 start, width; // the element number of turned-back (0, 0), and the step of a row
     __m128i baseX, baseY, widths, lastElement;
 };
 
@@ -398,27 +417,15 @@ static inline __attribute__((always_inline)) GroupSetup startGroups(const Rotate
 {
     GroupSetup g;
     g.bitmap = c.bitmap;
-    g.startX = (u16)(c.bitmapX + c.cx);
-    g.startY = (u16)(c.bitmapY + c.cy);
-    g.width = (u16)c.width;
-    g.baseX = _mm_set1_epi16((short)g.startX);
-    g.baseY = _mm_set1_epi16((short)g.startY);
-    g.widths = _mm_set1_epi16((short)g.width);
+    g.start = c.bitmapX + c.cx + c.width * (c.bitmapY + c.cy);
+    g.width = c.width;
+    g.baseX = _mm_set1_epi16((short)(c.bitmapX + c.cx));
+    g.baseY = _mm_set1_epi16((short)(c.bitmapY + c.cy));
+    g.widths = _mm_set1_epi16((short)c.width);
     // Elements up to lastElement are picture: subs_epu16 gives 0 just for them.
     const u32 last = c.pictureLength > 0xFFFF ? 0xFFFF : c.pictureLength - 1;
     g.lastElement = _mm_set1_epi16((short)last);
     return g;
-}
-
-template <bool small, bool wide>
-static inline __attribute__((always_inline)) __m128i
-groupElements(const GroupSetup& g, const float* columnCosine, const float* columnSine,
-              float rowSine, float rowCosine, __m128 rowSines, __m128 rowCosines)
-{
-    return wide ? turnedBackElementsWide(columnCosine, columnSine, rowSine, rowCosine, g.startX,
-                                         g.startY, g.width)
-                : turnedBackElements(columnCosine, columnSine, rowSines, rowCosines, g.baseX,
-                                     g.baseY, g.widths, small);
 }
 
 // Eight picture pixels from their element numbers; past the picture, the
@@ -450,13 +457,21 @@ static inline __attribute__((always_inline)) void
 drawPictureGroups(const GroupSetup& g, const float* columnCosine, const float* columnSine,
                   float rowSine, float rowCosine, int count, u16* dest, const u16* source)
 {
-    const __m128 rowSines = _mm_set1_ps(rowSine), rowCosines = _mm_set1_ps(rowCosine);
     for (int i = 0; i < count; i += 16) {
         const int at = std::min(i, count - 8), next = std::min(i + 8, count - 8);
-        __m128i first = groupElements<small, wide>(g, columnCosine + at, columnSine + at, rowSine,
-                                                   rowCosine, rowSines, rowCosines);
-        __m128i second = groupElements<small, wide>(g, columnCosine + next, columnSine + next,
-                                                    rowSine, rowCosine, rowSines, rowCosines);
+        __m128i first, second;
+        if constexpr (wide) {
+            first = turnedBackElementsWide(columnCosine + at, columnSine + at, rowSine, rowCosine,
+                                           g.start, g.width);
+            second = turnedBackElementsWide(columnCosine + next, columnSine + next, rowSine,
+                                            rowCosine, g.start, g.width);
+        } else {
+            const __m128 rowSines = _mm_set1_ps(rowSine), rowCosines = _mm_set1_ps(rowCosine);
+            first = turnedBackElements(columnCosine + at, columnSine + at, rowSines, rowCosines,
+                                       g.baseX, g.baseY, g.widths, small);
+            second = turnedBackElements(columnCosine + next, columnSine + next, rowSines,
+                                        rowCosines, g.baseX, g.baseY, g.widths, small);
+        }
         putGroup(g, first, dest + at, source + at);
         putGroup(g, second, dest + next, source + next);
     }
@@ -482,14 +497,27 @@ drawConvexRowsIn(const RotatedCall& c, const ColumnProducts& columns, const Span
         const u16* source = background + start;
         const Span span = spans[r];
         if (span.first > span.last) {
-            copyPixels(dest, source, width);
+            if (width >= 16)
+                copyRow(dest, source, width);
+            else
+                copyPixels(dest, source, width);
             continue;
         }
-        copyPixels(dest, source, span.first);
-        copyPixels(dest + span.last + 1, source + span.last + 1, width - 1 - span.last);
-        if (firstRow + r == 0)
+        if (firstRow + r == 0) {
+            copyPixels(dest, source, span.first);
+            copyPixels(dest + span.last + 1, source + span.last + 1, width - 1 - span.last);
             continue;
+        }
         const int first = span.first + (firstColumn + span.first == 0);
+        if (first == span.first && width >= 16) {
+            // The picture run overwrites whatever lies under it, so the whole
+            // row is put back first in long chunks of fixed work: cheaper
+            // than two runs whose lengths change every row and call.
+            copyRow(dest, source, width);
+        } else {
+            copyPixels(dest, source, span.first);
+            copyPixels(dest + span.last + 1, source + span.last + 1, width - 1 - span.last);
+        }
         const int count = span.last + 1 - first;
         const float rowSine = (float)(top + r - cy) * sine;
         const float rowCosine = (float)(top + r - cy) * cosine;
