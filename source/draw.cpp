@@ -327,12 +327,17 @@ struct ColumnProducts {
     float cosine[256], sine[256];
 };
 
+// Four columns at a time, rounded as scalar code rounds them (the box is at
+// most 256 columns wide, so the last group stays inside the tables).
 static void startColumns(const RotatedCall& c, ColumnProducts* columns)
 {
-    for (int x = c.left; x <= c.right; x++) {
-        float dx = (float)(x - c.cx);
-        columns->cosine[x - c.left] = dx * c.cosine;
-        columns->sine[x - c.left] = dx * c.sine;
+    const __m128 cosines = _mm_set1_ps(c.cosine), sines = _mm_set1_ps(c.sine);
+    __m128i dx = _mm_add_epi32(_mm_set1_epi32(c.left - c.cx), _mm_setr_epi32(0, 1, 2, 3));
+    for (int i = 0; i <= c.right - c.left; i += 4) {
+        const __m128 offsets = _mm_cvtepi32_ps(dx);
+        _mm_storeu_ps(columns->cosine + i, _mm_mul_ps(offsets, cosines));
+        _mm_storeu_ps(columns->sine + i, _mm_mul_ps(offsets, sines));
+        dx = _mm_add_epi32(dx, _mm_set1_epi32(4));
     }
 }
 
@@ -758,36 +763,59 @@ static void drawBySpans(const RotatedCall& c, EdgeWalk* edges, const int64_t* tw
     }
 }
 
-// Narrows each row's span to where one edge is >= 0, walking the edge down
-// all rows: a short loop whose one test (the edge's slope) is the same
-// every time round.
-static void keepNonNegativeRows(EdgeWalk walk, int rows, Span* spans)
+// Moves a walk `rows` rows down at once.
+static void skipRows(EdgeWalk* walk, int rows)
 {
-    for (int r = 0;; r++) {
+    int whole, rest;
+    floorDivide(walk->rest + (int64_t)rows * walk->stepRest, walk->divisor, &whole, &rest);
+    walk->whole = (int)(walk->whole + (int64_t)rows * walk->stepWhole + whole);
+    walk->rest = rest;
+}
+
+// Narrows the spans of rows first..last to where one edge is >= 0: a short
+// loop whose one test (the edge's slope) is the same every time round.
+static void keepNonNegativeRows(EdgeWalk walk, int first, int last, Span* spans)
+{
+    skipRows(&walk, first);
+    for (int r = first;; r++) {
         if (walk.slope > 0)
             spans[r].first = std::max(spans[r].first, -walk.whole);
         else if (walk.slope < 0)
             spans[r].last = std::min(spans[r].last, walk.whole);
         else if (walk.whole < 0) // the same on every column of the row
             spans[r].last = -1;
-        if (r == rows - 1) // one step more could leave 32 bits
+        if (r == last) // one step more could leave 32 bits
             return;
         nextRow(&walk);
     }
 }
 
 // A convex outline: a position is on the picture exactly where all four
-// outer edges are >= 0, so each row has one span.
+// outer edges are >= 0, so each row has one span. Within the rows of the
+// outline the bounds of a row come from the edges that reach it (one or
+// two on each side), since the others hold wherever those do; the rows
+// above and below have none.
 static void drawConvex(const RotatedCall& c, const EdgeWalk* edges)
 {
     const int width = c.right - c.left + 1;
     const int rows = c.bottom - c.top + 1;
+    const int highest = std::min({c.yN[0], c.yN[1], c.yN[2], c.yN[3]}) - c.top;
+    const int lowest = std::max({c.yN[0], c.yN[1], c.yN[2], c.yN[3]}) - c.top;
     Span spans[192];
     for (int r = 0; r < rows; r++)
         spans[r] = {0, width - 1};
+    for (int r = 0; r < std::min(highest, rows); r++)
+        spans[r].last = -1;
+    for (int r = std::max(lowest + 1, 0); r < rows; r++)
+        spans[r].last = -1;
     const int outline[4] = {0, 1, 3, 4}; // corners 0-1, 1-2, 2-3, 3-0
-    for (int k : outline)
-        keepNonNegativeRows(edges[k], rows, spans);
+    for (int k = 0; k < 4; k++) {
+        const int from = k, to = (k + 1) % 4;
+        const int first = std::max(std::min(c.yN[from], c.yN[to]) - c.top, 0);
+        const int last = std::min(std::max(c.yN[from], c.yN[to]) - c.top, rows - 1);
+        if (first <= last)
+            keepNonNegativeRows(edges[outline[k]], first, last, spans);
+    }
     ColumnProducts columns;
     startColumns(c, &columns);
     drawConvexRows(c, columns, spans);
