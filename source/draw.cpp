@@ -370,43 +370,65 @@ static inline __m128i turnedBackElements(const float* columnCosine, const float*
                          _mm_mullo_epi16(_mm_add_epi16(sourcey, baseY), widths));
 }
 
-// Half the element numbers are taken apart in a general register and
-// their pixels joined in pairs there; the other half go lane by lane
-// through the vector unit. Split so, neither kind of unit waits on the other.
+// Each element number is taken apart in a general register and its pixel
+// read straight into its lane, in two chains of four that do not wait on
+// each other.
 static inline __m128i gatherPicture(const u16* bitmap, __m128i elements)
 {
-    uint64_t low = (uint64_t)_mm_cvtsi128_si64(elements);
-    __m128i p01 = _mm_cvtsi32_si128(bitmap[low & 0xFFFF] | (u32)bitmap[(low >> 16) & 0xFFFF] << 16);
-    __m128i p23 = _mm_cvtsi32_si128(bitmap[(low >> 32) & 0xFFFF] | (u32)bitmap[low >> 48] << 16);
-    __m128i high = _mm_cvtsi32_si128(bitmap[_mm_extract_epi16(elements, 4)]);
-    high = _mm_insert_epi16(high, bitmap[_mm_extract_epi16(elements, 5)], 1);
-    high = _mm_insert_epi16(high, bitmap[_mm_extract_epi16(elements, 6)], 2);
-    high = _mm_insert_epi16(high, bitmap[_mm_extract_epi16(elements, 7)], 3);
-    __m128i pixels = _mm_unpacklo_epi64(_mm_unpacklo_epi32(p01, p23), high);
-    return _mm_or_si128(pixels, _mm_set1_epi16((short)0x8000));
+    const uint64_t low = (uint64_t)_mm_cvtsi128_si64(elements);
+    const uint64_t high = (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(elements, elements));
+    __m128i first = _mm_cvtsi32_si128(bitmap[low & 0xFFFF]);
+    __m128i second = _mm_cvtsi32_si128(bitmap[high & 0xFFFF]);
+    first = _mm_insert_epi16(first, bitmap[(low >> 16) & 0xFFFF], 1);
+    second = _mm_insert_epi16(second, bitmap[(high >> 16) & 0xFFFF], 1);
+    first = _mm_insert_epi16(first, bitmap[(low >> 32) & 0xFFFF], 2);
+    second = _mm_insert_epi16(second, bitmap[(high >> 32) & 0xFFFF], 2);
+    first = _mm_insert_epi16(first, bitmap[low >> 48], 3);
+    second = _mm_insert_epi16(second, bitmap[high >> 48], 3);
+    return _mm_or_si128(_mm_unpacklo_epi64(first, second), _mm_set1_epi16((short)0x8000));
 }
 
 // The same element numbers eight lanes wide, written with the compiler's
 // generic vectors: inside a function built for AVX2 each operation takes one
 // instruction for all eight. The element number is worked in 32-bit lanes,
-// wrapping, and narrowed to its low 16 bits once at the end: those bits are
-// the same as from 16-bit arithmetic, and one narrowing costs less than one
-// for each coordinate.
+// wrapping, and only its low 16 bits are kept; they stay in 32-bit lanes,
+// which come out into general registers two at a time.
 typedef float Floats8 __attribute__((vector_size(32)));
 typedef int Ints8 __attribute__((vector_size(32)));
 typedef unsigned Words8 __attribute__((vector_size(32)));
-typedef unsigned short Elements8 __attribute__((vector_size(16)));
+typedef unsigned short Elements16 __attribute__((vector_size(32)));
+typedef uint64_t Pairs4 __attribute__((vector_size(32)));
 
-static inline __attribute__((always_inline)) __m128i
+// Passed by pointer: these are inlined into code built for AVX2 only, and
+// 32-byte vectors by value would be a different calling convention there.
+static inline __attribute__((always_inline)) void
 turnedBackElementsWide(const float* columnCosine, const float* columnSine, float rowSine,
-                       float rowCosine, u32 start, u32 width)
+                       float rowCosine, u32 start, u32 width, Words8* elements)
 {
     Floats8 cosines, sines;
     std::memcpy(&cosines, columnCosine, sizeof cosines);
     std::memcpy(&sines, columnSine, sizeof sines);
     Words8 sourcex = (Words8)__builtin_convertvector(cosines + rowSine, Ints8);
     Words8 sourcey = (Words8)__builtin_convertvector(rowCosine - sines, Ints8);
-    return (__m128i)__builtin_convertvector(sourcex + sourcey * width + start, Elements8);
+    *elements = (sourcex + sourcey * width + start) & 0xFFFF;
+}
+
+// The pixels of eight element numbers held in 32-bit lanes: each pair of
+// lanes comes out in one general register, split by a move and a shift.
+static inline __attribute__((always_inline)) __m128i
+gatherPictureWide(const u16* bitmap, const Words8* elements, __m128i highBit)
+{
+    const Pairs4 pairs = (Pairs4)*elements;
+    const uint64_t p0 = pairs[0], p1 = pairs[1], p2 = pairs[2], p3 = pairs[3];
+    __m128i first = _mm_cvtsi32_si128(bitmap[(u32)p0]);
+    __m128i second = _mm_cvtsi32_si128(bitmap[(u32)p2]);
+    first = _mm_insert_epi16(first, bitmap[p0 >> 32], 1);
+    second = _mm_insert_epi16(second, bitmap[p2 >> 32], 1);
+    first = _mm_insert_epi16(first, bitmap[(u32)p1], 2);
+    second = _mm_insert_epi16(second, bitmap[(u32)p3], 2);
+    first = _mm_insert_epi16(first, bitmap[p1 >> 32], 3);
+    second = _mm_insert_epi16(second, bitmap[p3 >> 32], 3);
+    return _mm_or_si128(_mm_unpacklo_epi64(first, second), highBit);
 }
 
 // What the groups of every row share, taken out of the call once: vector
@@ -416,6 +438,8 @@ struct GroupSetup {
     const u16* bitmap;
     u32 start, width; // the element number of turned-back (0, 0), and the step of a row
     __m128i baseX, baseY, widths, lastElement;
+    Ints8 lengths;   // elements below this are picture (at most 65536)
+    __m128i highBit; // bit 15 of every lane
 };
 
 static inline __attribute__((always_inline)) GroupSetup startGroups(const RotatedCall& c)
@@ -430,6 +454,8 @@ static inline __attribute__((always_inline)) GroupSetup startGroups(const Rotate
     // Elements up to lastElement are picture: subs_epu16 gives 0 just for them.
     const u32 last = c.pictureLength > 0xFFFF ? 0xFFFF : c.pictureLength - 1;
     g.lastElement = _mm_set1_epi16((short)last);
+    g.lengths = (Ints8){} + (int)(last + 1);
+    g.highBit = _mm_set1_epi16((short)0x8000);
     return g;
 }
 
@@ -452,6 +478,30 @@ putGroup(const GroupSetup& g, __m128i elements, u16* dest, const u16* source)
     _mm_storeu_si128((__m128i*)dest, pixels);
 }
 
+// The same from element numbers in 32-bit lanes. An element is picture
+// exactly where element - length is negative, so the sign bits of the
+// differences are the test.
+static inline __attribute__((always_inline)) void
+putGroupWide(const GroupSetup& g, const Words8* elements, u16* dest, const u16* source)
+{
+    const Ints8 past = (Ints8)*elements - g.lengths;
+    const __m128 low = (__m128)__builtin_shufflevector(past, past, 0, 1, 2, 3);
+    const __m128 high = (__m128)__builtin_shufflevector(past, past, 4, 5, 6, 7);
+    __m128i pixels;
+    if (__builtin_expect(_mm_movemask_ps(_mm_and_ps(low, high)) == 0xF, 1)) {
+        pixels = gatherPictureWide(g.bitmap, elements, g.highBit);
+    } else {
+        const Ints8 inPicture = past >> 31;
+        const Words8 kept = *elements & (Words8)inPicture;
+        pixels = gatherPictureWide(g.bitmap, &kept, g.highBit);
+        const __m128i mask = (__m128i)__builtin_shufflevector(
+            (Elements16)inPicture, (Elements16)inPicture, 0, 2, 4, 6, 8, 10, 12, 14);
+        __m128i background = _mm_loadu_si128((const __m128i*)source);
+        pixels = _mm_or_si128(_mm_and_si128(mask, pixels), _mm_andnot_si128(mask, background));
+    }
+    _mm_storeu_si128((__m128i*)dest, pixels);
+}
+
 // Sixteen pixels at a time, the element numbers of both groups of eight
 // worked out before either is fetched, so that the long way from a column's
 // products to a stored pixel of one group overlaps the other's. The last
@@ -464,21 +514,24 @@ drawPictureGroups(const GroupSetup& g, const float* columnCosine, const float* c
 {
     for (int i = 0; i < count; i += 16) {
         const int at = std::min(i, count - 8), next = std::min(i + 8, count - 8);
-        __m128i first, second;
         if constexpr (wide) {
-            first = turnedBackElementsWide(columnCosine + at, columnSine + at, rowSine, rowCosine,
-                                           g.start, g.width);
-            second = turnedBackElementsWide(columnCosine + next, columnSine + next, rowSine,
-                                            rowCosine, g.start, g.width);
+            Words8 first, second;
+            turnedBackElementsWide(columnCosine + at, columnSine + at, rowSine, rowCosine,
+                                   g.start, g.width, &first);
+            turnedBackElementsWide(columnCosine + next, columnSine + next, rowSine, rowCosine,
+                                   g.start, g.width, &second);
+            putGroupWide(g, &first, dest + at, source + at);
+            putGroupWide(g, &second, dest + next, source + next);
         } else {
             const __m128 rowSines = _mm_set1_ps(rowSine), rowCosines = _mm_set1_ps(rowCosine);
-            first = turnedBackElements(columnCosine + at, columnSine + at, rowSines, rowCosines,
-                                       g.baseX, g.baseY, g.widths, small);
-            second = turnedBackElements(columnCosine + next, columnSine + next, rowSines,
-                                        rowCosines, g.baseX, g.baseY, g.widths, small);
+            const __m128i first = turnedBackElements(columnCosine + at, columnSine + at, rowSines,
+                                                     rowCosines, g.baseX, g.baseY, g.widths, small);
+            const __m128i second =
+                turnedBackElements(columnCosine + next, columnSine + next, rowSines, rowCosines,
+                                   g.baseX, g.baseY, g.widths, small);
+            putGroup(g, first, dest + at, source + at);
+            putGroup(g, second, dest + next, source + next);
         }
-        putGroup(g, first, dest + at, source + at);
-        putGroup(g, second, dest + next, source + next);
     }
 }
 
