@@ -206,39 +206,56 @@ struct EdgeWalk {
     int stepWhole, stepRest; // the same split of C, added for each row
 };
 
+// An edge function's coefficients: e = a + b x + c y.
+struct Edge {
+    int64_t a, b, c;
+};
+
+// Mostly the numbers fit 32 bits, where division is a good deal quicker.
 static void floorDivide(int64_t n, int d, int* whole, int* rest)
 {
-    int64_t q = n / d;
-    if (n % d < 0)
-        q--;
+    int64_t q;
+    if (n >= INT32_MIN && n <= INT32_MAX) {
+        int32_t n32 = (int32_t)n, q32 = n32 / d;
+        q = q32 - (n32 % d < 0);
+    } else {
+        q = n / d - (n % d < 0);
+    }
     *whole = (int)q;
     *rest = (int)(n - q * d);
 }
 
-static int64_t edgeAt(const int64_t* e, int x, int y)
+static int64_t edgeAt(const Edge& e, int x, int y)
 {
-    return e[0] + e[1] * x + e[2] * y;
+    return e.a + e.b * x + e.c * y;
 }
 
-// The edge from (x1, y1) to (x2, y2) as A, B, C; false when its value at a
-// corner of the box (and so somewhere inside, being linear) needs more
-// than 32 bits, where the wrapping of the plain test would change signs.
-static bool startEdge(const RotatedCall& c, int x1, int y1, int x2, int y2, EdgeWalk* walk)
+// The edge from (x1, y1) to (x2, y2); false when its value at a corner of
+// the box (and so somewhere inside, being linear) needs more than 32 bits,
+// where the wrapping of the plain test would change signs.
+static bool startEdge(const RotatedCall& c, int x1, int y1, int x2, int y2, Edge* edge)
 {
     const int64_t limit = INT32_MAX;
-    const int64_t e[3] = {(int64_t)x1 * y2 - (int64_t)x2 * y1, y1 - y2, x2 - x1};
+    *edge = {(int64_t)x1 * y2 - (int64_t)x2 * y1, y1 - y2, x2 - x1};
     const int xs[2] = {c.left, c.right}, ys[2] = {c.top, c.bottom};
     for (int x : xs)
         for (int y : ys) {
-            int64_t v = edgeAt(e, x, y);
+            int64_t v = edgeAt(*edge, x, y);
             if (v > limit || v < -limit)
                 return false;
         }
-    walk->slope = (int)e[1];
-    walk->divisor = e[1] == 0 ? 1 : (int)std::abs(e[1]);
-    floorDivide(edgeAt(e, c.left, c.top), walk->divisor, &walk->whole, &walk->rest);
-    floorDivide(e[2], walk->divisor, &walk->stepWhole, &walk->stepRest);
     return true;
+}
+
+// A walk down the edge from `row` (of the box), at the box's first column.
+static EdgeWalk walkFrom(const RotatedCall& c, const Edge& edge, int row)
+{
+    EdgeWalk walk;
+    walk.slope = (int)edge.b;
+    walk.divisor = edge.b == 0 ? 1 : (int)std::abs(edge.b);
+    floorDivide(edgeAt(edge, c.left, c.top + row), walk.divisor, &walk.whole, &walk.rest);
+    floorDivide(edge.c, walk.divisor, &walk.stepWhole, &walk.stepRest);
+    return walk;
 }
 
 // Written to compile without a branch: whether the remainders carry
@@ -796,40 +813,33 @@ static void drawRowInRuns(const RotatedCall& c, const ColumnProducts& columns, i
 // The box row by row: the union of the two triangles' spans is the picture,
 // the rest is background. Picture pixels in column 0 or row 0 fail the
 // screen test and are left alone; every other position is in the screen.
-static void drawBySpans(const RotatedCall& c, EdgeWalk* edges, const int64_t* twiceArea)
+static void drawBySpans(const RotatedCall& c, const Edge* edges, const int64_t* twiceArea)
 {
+    EdgeWalk walks[6];
+    for (int k = 0; k < 6; k++)
+        walks[k] = walkFrom(c, edges[k], 0);
     const int width = c.right - c.left + 1;
     ColumnProducts columns;
     startColumns(c, &columns);
     for (int y = c.top; y <= c.bottom; y++) {
         Span spans[4];
         int count = 0;
-        addTriangleSpans(edges, twiceArea[0], width, spans, &count);
-        addTriangleSpans(edges + 3, twiceArea[1], width, spans, &count);
+        addTriangleSpans(walks, twiceArea[0], width, spans, &count);
+        addTriangleSpans(walks + 3, twiceArea[1], width, spans, &count);
         if (count > 1)
             count = joinSpans(spans, count);
         if (y < c.bottom) // past the last row the values may leave 32 bits
             for (int k = 0; k < 6; k++)
-                nextRow(&edges[k]);
+                nextRow(&walks[k]);
         int start = (c.bufferY + y) * 256 + c.bufferX + c.left;
         drawRowInRuns(c, columns, y, spans, count, width, c.dest + start, c.source + start);
     }
-}
-
-// Moves a walk `rows` rows down at once.
-static void skipRows(EdgeWalk* walk, int rows)
-{
-    int whole, rest;
-    floorDivide(walk->rest + (int64_t)rows * walk->stepRest, walk->divisor, &whole, &rest);
-    walk->whole = (int)(walk->whole + (int64_t)rows * walk->stepWhole + whole);
-    walk->rest = rest;
 }
 
 // Narrows the spans of rows first..last to where one edge is >= 0: a short
 // loop whose one test (the edge's slope) is the same every time round.
 static void keepNonNegativeRows(EdgeWalk walk, int first, int last, Span* spans)
 {
-    skipRows(&walk, first);
     for (int r = first;; r++) {
         if (walk.slope > 0)
             spans[r].first = std::max(spans[r].first, -walk.whole);
@@ -848,7 +858,7 @@ static void keepNonNegativeRows(EdgeWalk walk, int first, int last, Span* spans)
 // outline the bounds of a row come from the edges that reach it (one or
 // two on each side), since the others hold wherever those do; the rows
 // above and below have none.
-static void drawConvex(const RotatedCall& c, const EdgeWalk* edges)
+static void drawConvex(const RotatedCall& c, const Edge* edges)
 {
     const int width = c.right - c.left + 1;
     const int rows = c.bottom - c.top + 1;
@@ -867,7 +877,7 @@ static void drawConvex(const RotatedCall& c, const EdgeWalk* edges)
         const int first = std::max(std::min(c.yN[from], c.yN[to]) - c.top, 0);
         const int last = std::min(std::max(c.yN[from], c.yN[to]) - c.top, rows - 1);
         if (first <= last)
-            keepNonNegativeRows(edges[outline[k]], first, last, spans);
+            keepNonNegativeRows(walkFrom(c, edges[outline[k]], first), first, last, spans);
     }
     ColumnProducts columns;
     startColumns(c, &columns);
@@ -954,7 +964,7 @@ void drawRotatedBitMap(u16* video_buffer_Source, u16* video_buffer_Dest, u16 buf
 
     // The edges of triangles 0-1-2 and 2-3-0, in the order of the tests.
     const int order[6][2] = {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 0}, {0, 2}};
-    EdgeWalk edges[6];
+    Edge edges[6];
     for (int k = 0; k < 6; k++) {
         int from = order[k][0], to = order[k][1];
         if (!startEdge(c, c.xN[from], c.yN[from], c.xN[to], c.yN[to], &edges[k])) {
