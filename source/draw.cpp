@@ -44,11 +44,14 @@ int sign(int myNumber)
     return myNumber < 0 ? -1 : 1;
 }
 
-// a * d - b * c in wrapping 32-bit arithmetic, as the DS's ARM9 works it;
-// done unsigned so that far-off points cannot overflow a signed int.
-static int crossProduct(int a, int b, int c, int d)
+// (xa - xp) * (yb - yp) - (xb - xp) * (ya - yp) in wrapping 32-bit
+// arithmetic, as the DS's ARM9 works it. The differences wrap as well as the
+// products: done unsigned, far-off points cannot overflow a signed int.
+static int crossProduct(int xa, int ya, int xb, int yb, int xp, int yp)
 {
-    return (int)((u32)a * (u32)d - (u32)b * (u32)c);
+    u32 dxa = (u32)xa - (u32)xp, dya = (u32)ya - (u32)yp;
+    u32 dxb = (u32)xb - (u32)xp, dyb = (u32)yb - (u32)yp;
+    return (int)(dxa * dyb - dxb * dya);
 }
 
 // 0 counts as positive, so with clockwise vertices (on a screen whose rows
@@ -56,9 +59,9 @@ static int crossProduct(int a, int b, int c, int d)
 // vertices they are outside.
 int pointInTriangle(int x1, int x2, int x3, int y1, int y2, int y3, int x4, int y4)
 {
-    int a = crossProduct(x1 - x4, x2 - x4, y1 - y4, y2 - y4);
-    int b = crossProduct(x2 - x4, x3 - x4, y2 - y4, y3 - y4);
-    int c = crossProduct(x3 - x4, x1 - x4, y3 - y4, y1 - y4);
+    int a = crossProduct(x1, y1, x2, y2, x4, y4);
+    int b = crossProduct(x2, y2, x3, y3, x4, y4);
+    int c = crossProduct(x3, y3, x1, y1, x4, y4);
     return sign(a) == sign(b) && sign(b) == sign(c) ? 1 : 0;
 }
 

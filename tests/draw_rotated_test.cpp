@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
@@ -235,6 +236,49 @@ TEST(TriangleTest, OrderOfVerticesDecidesTheEdges)
         EXPECT_EQ(pointInTriangle(c.x1, c.x2, c.x3, c.y1, c.y2, c.y3, c.px, c.py), c.inside)
             << "(" << c.x1 << "," << c.y1 << ") (" << c.x2 << "," << c.y2 << ") (" << c.x3
             << "," << c.y3 << ") point (" << c.px << "," << c.py << ")";
+}
+
+// The cross products wrap in 32 bits, as on the ARM9, and so must the
+// differences before them: at the ends of the int range those overflow a
+// signed int, which the sanitizer build reports. The model below takes the
+// exact differences in 64 bits and keeps the low 32 bits of the products.
+int wrappingSign(int64_t xa, int64_t ya, int64_t xb, int64_t yb, int64_t xp, int64_t yp)
+{
+    uint64_t product1 = (uint64_t)(xa - xp) * (uint64_t)(yb - yp);
+    uint64_t product2 = (uint64_t)(xb - xp) * (uint64_t)(ya - yp);
+    return (int32_t)(uint32_t)(product1 - product2) < 0 ? -1 : 1;
+}
+
+int wrappingPointInTriangle(int x1, int x2, int x3, int y1, int y2, int y3, int x4, int y4)
+{
+    int a = wrappingSign(x1, y1, x2, y2, x4, y4);
+    int b = wrappingSign(x2, y2, x3, y3, x4, y4);
+    int c = wrappingSign(x3, y3, x1, y1, x4, y4);
+    return a == b && b == c;
+}
+
+TEST(TriangleTest, DifferencesWrapAtTheEndsOfTheIntRange)
+{
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    // INT_MAX - (-1) wraps to 2^31; every product is then 0, as on a line.
+    EXPECT_EQ(pointInTriangle(kMax, 0, 0, 0, 0, 0, -1, 0), 1);
+    EXPECT_EQ(pointInTriangle(0, 0, 0, kMin, 0, 0, 0, 1), 1);
+
+    const int ends[] = {kMin, kMin + 1, -1, 0, 1, kMax - 1, kMax};
+    std::mt19937 random(14);
+    auto pick = [&] {
+        return random() % 2 ? ends[random() % std::size(ends)] : (int)random();
+    };
+    for (int trial = 0; trial < 20000; ++trial) {
+        int v[8];
+        for (int& value : v)
+            value = pick();
+        ASSERT_EQ(pointInTriangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]),
+                  wrappingPointInTriangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]))
+            << v[0] << " " << v[1] << " " << v[2] << " " << v[3] << " " << v[4] << " " << v[5]
+            << " " << v[6] << " " << v[7];
+    }
 }
 
 // Draws the same call with the renderer and with the oracle into two equal
