@@ -994,12 +994,72 @@ void drawRotatedBitMap(u16* video_buffer_Source, u16* video_buffer_Dest, u16 buf
 #include <cstdint>
 #include <cstdlib>
 
+#ifdef DSSPIN_COUNT_DRAW_WORK
+// Test builds count the positions worked out, so that a test can bound the
+// work of a call without timing it.
+unsigned long long blankPositionsWorkedOut = 0;
+#endif
+
+// One forward-mapped picture row: its row offset from the pivot, turned, and
+// what the cut of every position needs.
+struct BlankRow {
+    float cosine, sine, ySine, yCosine;
+    double halfWidth, halfHeight;
+    int bufferX, bufferY;
+};
+
+// The frame-buffer column and row where picture column j of the row lands.
+static inline void landBlank(const BlankRow& r, u16 j, int& column, int& row)
+{
+#ifdef DSSPIN_COUNT_DRAW_WORK
+    ++blankPositionsWorkedOut;
+#endif
+    float x = (float)((double)(float)j + -r.halfHeight);
+    float newX = x * r.cosine - r.ySine;
+    float newY = x * r.sine + r.yCosine;
+    // Cut twice: once to a whole offset from the pivot, then again after
+    // the (possibly half-pixel) pivot is added back.
+    int newIntX = (int)((double)(int)newX + r.halfHeight);
+    int newIntY = (int)((double)(int)newY + r.halfWidth);
+    column = r.bufferX + newIntX;
+    row = r.bufferY + newIntY;
+}
+
+// Narrows the columns first..last to those where `holds` is true, `holds`
+// being monotone over them (true on a leading or a trailing stretch, or on
+// all or none); false when none is left. Costs two tests and a bisection.
+template <typename Holds>
+static bool narrowToStretch(int& first, int& last, Holds holds)
+{
+    if (first > last)
+        return false;
+    bool atFirst = holds(first), atLast = holds(last);
+    if (atFirst == atLast)
+        return atFirst;
+    int low = first, high = last; // holds(low) == atFirst, holds(high) == atLast
+    while (high - low > 1) {
+        int middle = low + (high - low) / 2;
+        (holds(middle) == atFirst ? low : high) = middle;
+    }
+    if (atFirst)
+        last = low;
+    else
+        first = high;
+    return true;
+}
+
 // Carries every picture pixel forward: turns its position about the pivot,
 // cuts it to whole pixels and stores it there, so several pixels may land
 // on one position (the last visited stays) and some positions get none.
 // The pivot is column height/2 and row width/2, the picture's centre only
 // when it is square. Reads element (bitmapX + (bitmapY + i) * width + j)
 // modulo 65536, never video_buffer_Source.
+//
+// Along a picture row the landing column and row each move one way only:
+// every step from j to the column and row (a product, a difference, two
+// cuts) is monotone. So the columns whose pixel passes the screen test are
+// one stretch, found by bisection on the very computation that stores them,
+// and a wide or far-off picture costs what its visible part does.
 void drawBitmapWithBlanks(u16* video_buffer_Source, u16* video_buffer_Dest, u16 bufferX,
                           u16 bufferY, u16* bitmap, u8 bitmapX, u8 bitmapY, u16 width,
                           u8 height, float angle)
@@ -1012,31 +1072,36 @@ void drawBitmapWithBlanks(u16* video_buffer_Source, u16* video_buffer_Dest, u16 
 
     float cosine = (float)std::cos((double)angle);
     float sine = (float)std::sin((double)angle);
-    if (height == 0)
+    if (height == 0 || width == 0)
         return;
 
-    double halfWidth = 0.5 * width;
-    double halfHeight = 0.5 * height;
+    BlankRow r;
+    r.cosine = cosine;
+    r.sine = sine;
+    r.halfWidth = 0.5 * width;
+    r.halfHeight = 0.5 * height;
+    r.bufferX = bufferX;
+    r.bufferY = bufferY;
     u16 index = (u16)(bitmapX + bitmapY * width);
 
-    for (u16 i = 0; i < height; i++) {
-        float y = (float)((double)(float)i + -halfWidth);
-        float ySine = y * sine;
-        float yCosine = y * cosine;
-        for (u16 j = 0; j < width; j++) {
-            float x = (float)((double)(float)j + -halfHeight);
-            float newX = x * cosine - ySine;
-            float newY = x * sine + yCosine;
-            // Cut twice: once to a whole offset from the pivot, then again
-            // after the (possibly half-pixel) pivot is added back.
-            int newIntX = (int)((double)(int)newX + halfHeight);
-            int newIntY = (int)((double)(int)newY + halfWidth);
-            int column = bufferX + newIntX;
-            int row = bufferY + newIntY;
+    for (u16 i = 0; i < height; i++, index = (u16)(index + width)) {
+        float y = (float)((double)(float)i + -r.halfWidth);
+        r.ySine = y * sine;
+        r.yCosine = y * cosine;
+        auto columnOf = [&](int j) { int c, w; landBlank(r, (u16)j, c, w); return c; };
+        auto rowOf = [&](int j) { int c, w; landBlank(r, (u16)j, c, w); return w; };
+        int first = 0, last = width - 1;
+        if (!narrowToStretch(first, last, [&](int j) { return columnOf(j) > 0; }) ||
+            !narrowToStretch(first, last, [&](int j) { return columnOf(j) < 256; }) ||
+            !narrowToStretch(first, last, [&](int j) { return rowOf(j) > 0; }) ||
+            !narrowToStretch(first, last, [&](int j) { return rowOf(j) < 192; }))
+            continue;
+        for (int j = first; j <= last; j++) {
+            int column, row;
+            landBlank(r, (u16)j, column, row);
             if (column > 0 && column < 256 && row > 0 && row < 192)
                 drawPixel(video_buffer_Dest, column, row, bitmap[(u16)(index + j)] | 0x8000);
         }
-        index = (u16)(index + width);
     }
 }
 
