@@ -3,6 +3,8 @@
 // loop draws, every iteration), then the ratios from this same run.
 #include "turn.h"
 
+#include "rotated/choice.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -97,8 +99,9 @@ int main(int argc, char** argv)
     double pixman = perCall("pixman");
     if (renderer <= 0)
         return 0;
-    std::printf("\nPer call, averaged over one turn (fastest repetition): renderer %.2f us",
-                renderer / 1e3);
+    std::printf("\nPer call, averaged over one turn (fastest repetition): renderer (%s kernel) "
+                "%.2f us",
+                rotatedKernelInUse(), renderer / 1e3);
     if (reference > 0)
         std::printf(", reference %.2f us (%.1f times the renderer)", reference / 1e3,
                     reference / renderer);

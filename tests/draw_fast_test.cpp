@@ -4,10 +4,11 @@
 // whole demo turn from a clean screen each time, angles where the sine or
 // cosine is tiny, outlines that truncation leaves flat, thin or not convex,
 // boxes cut by every edge of the screen, and pictures so large that their
-// coordinates leave 16 bits. Built three times: as for this machine, with
-// SSE2 alone, and with the portable path the DS uses.
+// coordinates leave 16 bits. Once for each kernel: here AVX2, SSE2 and the
+// portable one the DS uses.
 #include "prep.h"
 #include "reference/rotated_reference.h"
+#include "support/kernels.h"
 
 #include <gtest/gtest.h>
 
@@ -76,16 +77,19 @@ void expectSameAsOracle(const Args& a)
                   << oracle.dest[first + kPixels];
 }
 
+class FastRotated : public WithEachKernel {};
+RUN_WITH_EACH_KERNEL(FastRotated);
+
 float nextTurn(float angle) { return (float)((double)angle + 0.02); }
 
-TEST(FastRotated, EveryPassOfTheDemoTurnFromACleanScreen)
+TEST_P(FastRotated, EveryPassOfTheDemoTurnFromACleanScreen)
 {
     float angle = 0;
     for (int pass = 0; pass < 315; ++pass, angle = nextTurn(angle))
         expectSameAsOracle({50, 80, 0, 0, 86, 77, angle});
 }
 
-TEST(FastRotated, DemoPictureLaterInTheRunAndAtFarAngles)
+TEST_P(FastRotated, DemoPictureLaterInTheRunAndAtFarAngles)
 {
     // Angles the loop reaches after many passes, where the float step is
     // coarse, and angles whose sine or cosine is tiny (the products then
@@ -98,7 +102,7 @@ TEST(FastRotated, DemoPictureLaterInTheRunAndAtFarAngles)
         expectSameAsOracle({50, 80, 0, 0, 86, 77, angle});
 }
 
-TEST(FastRotated, DegenerateAndTinyPicturesAtManyAngles)
+TEST_P(FastRotated, DegenerateAndTinyPicturesAtManyAngles)
 {
     // Widths and heights of 0 and 1 give flat outlines; 2 to 4 give
     // truncated corners that may make the outline concave or turn a
@@ -119,7 +123,7 @@ TEST(FastRotated, DegenerateAndTinyPicturesAtManyAngles)
         }
 }
 
-TEST(FastRotated, BoxesCutByTheEdgesOfTheScreen)
+TEST_P(FastRotated, BoxesCutByTheEdgesOfTheScreen)
 {
     // The demo picture at places where its box crosses column 0, row 0,
     // column 255, row 191 and the wrap of the u16 coordinates.
@@ -132,7 +136,7 @@ TEST(FastRotated, BoxesCutByTheEdgesOfTheScreen)
         }
 }
 
-TEST(FastRotated, PicturesTooLargeForTheUsualArithmetic)
+TEST_P(FastRotated, PicturesTooLargeForTheUsualArithmetic)
 {
     // Element numbers cut to 16 bits, turned-back coordinates beyond 16
     // bits, and boxes that reach far past the screen.
@@ -148,7 +152,7 @@ TEST(FastRotated, PicturesTooLargeForTheUsualArithmetic)
 }
 
 
-TEST(FastRotated, RandomArgumentsOnAndAroundTheScreen)
+TEST_P(FastRotated, RandomArgumentsOnAndAroundTheScreen)
 {
     std::mt19937 random(7041);
     auto upTo = [&](int most) { return std::uniform_int_distribution<int>(0, most)(random); };

@@ -1,0 +1,36 @@
+# dsspin_drawing_library(NAME): the drawing module as the static library
+# NAME, built for the current target. The fuzz build calls this too, so that
+# its instrumented copy holds the same files with the same per-file flags.
+#
+# The rotated renderer's kernels are chosen here per target: the portable
+# one everywhere, the x86-64 ones (SSE2 and AVX2, one file) beside it on
+# such machines, where the program picks one when it runs. A new kernel is
+# one file, a line below and an entry in source/rotated/choice.cpp's table.
+set(DSSPIN_DRAWING_DIR ${CMAKE_CURRENT_LIST_DIR}/../source)
+
+if(NOT CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$"
+   AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(DSSPIN_X86_KERNELS ON)
+else()
+  set(DSSPIN_X86_KERNELS OFF)
+endif()
+
+function(dsspin_drawing_library name)
+  set(dir ${DSSPIN_DRAWING_DIR})
+  add_library(${name} STATIC
+    ${dir}/draw.cpp
+    ${dir}/rotated/spans.cpp
+    ${dir}/rotated/triangle_tests.cpp
+    ${dir}/rotated/choice.cpp
+    ${dir}/rotated/portable_kernel.cpp)
+  # On the DS video memory ignores 8-bit stores: no copy loop may become a
+  # call of memcpy.
+  set_source_files_properties(${dir}/rotated/portable_kernel.cpp PROPERTIES
+    COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
+  if(DSSPIN_X86_KERNELS)
+    target_sources(${name} PRIVATE ${dir}/rotated/x86_kernels.cpp)
+    target_compile_definitions(${name} PRIVATE DSSPIN_KERNEL_X86)
+  endif()
+  get_filename_component(root ${dir}/.. ABSOLUTE)
+  target_include_directories(${name} PUBLIC ${root}/include ${root}/platform ${root}/source)
+endfunction()

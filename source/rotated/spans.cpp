@@ -1,0 +1,231 @@
+#include "rotated/spans.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// Mostly the numbers fit 32 bits, where division is a good deal quicker.
+void floorDivide(int64_t n, int d, int* whole, int* rest)
+{
+    int64_t q;
+    if (n >= INT32_MIN && n <= INT32_MAX) {
+        int32_t n32 = (int32_t)n, q32 = n32 / d;
+        q = q32 - (n32 % d < 0);
+    } else {
+        q = n / d - (n % d < 0);
+    }
+    *whole = (int)q;
+    *rest = (int)(n - q * d);
+}
+
+int64_t edgeAt(const Edge& e, int x, int y)
+{
+    return e.a + e.b * x + e.c * y;
+}
+
+// The edge from (x1, y1) to (x2, y2); false when its value at a corner of
+// the box (and so somewhere inside, being linear) needs more than 32 bits.
+bool startEdge(const RotatedCall& c, int x1, int y1, int x2, int y2, Edge* edge)
+{
+    const int64_t limit = INT32_MAX;
+    *edge = {(int64_t)x1 * y2 - (int64_t)x2 * y1, y1 - y2, x2 - x1};
+    const int xs[2] = {c.left, c.right}, ys[2] = {c.top, c.bottom};
+    for (int x : xs)
+        for (int y : ys) {
+            int64_t v = edgeAt(*edge, x, y);
+            if (v > limit || v < -limit)
+                return false;
+        }
+    return true;
+}
+
+// A walk down the edge from `row` (of the box), at the box's first column.
+EdgeWalk walkFrom(const RotatedCall& c, const Edge& edge, int row)
+{
+    EdgeWalk walk;
+    walk.slope = (int)edge.b;
+    walk.divisor = edge.b == 0 ? 1 : (int)std::abs(edge.b);
+    floorDivide(edgeAt(edge, c.left, c.top + row), walk.divisor, &walk.whole, &walk.rest);
+    floorDivide(edge.c, walk.divisor, &walk.stepWhole, &walk.stepRest);
+    return walk;
+}
+
+// Written to compile without a branch: whether the remainders carry
+// changes from row to row with no pattern a predictor could learn.
+inline void nextRow(EdgeWalk* walk)
+{
+    int rest = walk->rest + walk->stepRest;
+    int less = rest - walk->divisor;
+    bool carry = less >= 0;
+    walk->rest = carry ? less : rest;
+    walk->whole += walk->stepWhole + carry;
+}
+
+// Narrows `span` to the columns of this row where the edge function is
+// >= 0 (e0 + B u >= 0), or where it is < 0.
+inline void keepNonNegative(const EdgeWalk& walk, Span* span)
+{
+    if (walk.slope > 0) // from column ceil(-e0 / B) = -whole on
+        span->first = std::max(span->first, -walk.whole);
+    else if (walk.slope < 0) // up to column floor(e0 / -B) = whole
+        span->last = std::min(span->last, walk.whole);
+    else if (walk.whole < 0)
+        span->last = -1;
+}
+
+inline void keepNegative(const EdgeWalk& walk, Span* span)
+{
+    if (walk.slope > 0)
+        span->last = std::min(span->last, -walk.whole - 1);
+    else if (walk.slope < 0)
+        span->first = std::max(span->first, std::min(walk.whole, span->last) + 1);
+    else if (walk.whole >= 0)
+        span->last = -1;
+}
+
+// Adds to `spans` where all three edges are >= 0 and where all are < 0. The
+// sum of the three is twice the triangle's area, the same everywhere, so
+// a clockwise triangle can never be all negative nor a counter-clockwise one
+// all non-negative; only a flat one needs both.
+inline void addTriangleSpans(const EdgeWalk* edges, int64_t twiceArea, int width, Span* spans,
+                             int* count)
+{
+    if (twiceArea >= 0) {
+        Span inside{0, width - 1};
+        for (int k = 0; k < 3; k++)
+            keepNonNegative(edges[k], &inside);
+        if (inside.first <= inside.last)
+            spans[(*count)++] = inside;
+    }
+    if (twiceArea <= 0) {
+        Span outside{0, width - 1};
+        for (int k = 0; k < 3; k++)
+            keepNegative(edges[k], &outside);
+        if (outside.first <= outside.last)
+            spans[(*count)++] = outside;
+    }
+}
+
+// Sorts up to four spans and joins those that overlap or touch, so that
+// the row is drawn as alternating background and picture runs.
+int joinSpans(Span* spans, int count)
+{
+    for (int i = 1; i < count; i++)
+        for (int j = i; j > 0 && spans[j].first < spans[j - 1].first; j--)
+            std::swap(spans[j], spans[j - 1]);
+    int joined = 0;
+    for (int i = 0; i < count; i++) {
+        if (joined > 0 && spans[i].first <= spans[joined - 1].last + 1)
+            spans[joined - 1].last = std::max(spans[joined - 1].last, spans[i].last);
+        else
+            spans[joined++] = spans[i];
+    }
+    return joined;
+}
+
+// Narrows the spans of rows first..last to where one edge is >= 0: a short
+// loop whose one test (the edge's slope) is the same every time round.
+void keepNonNegativeRows(EdgeWalk walk, int first, int last, Span* spans)
+{
+    for (int r = first;; r++) {
+        if (walk.slope > 0)
+            spans[r].first = std::max(spans[r].first, -walk.whole);
+        else if (walk.slope < 0)
+            spans[r].last = std::min(spans[r].last, walk.whole);
+        else if (walk.whole < 0) // the same on every column of the row
+            spans[r].last = -1;
+        if (r == last) // one step more could leave 32 bits
+            return;
+        nextRow(&walk);
+    }
+}
+
+// The corners of each edge of the tests, in their order.
+const int kEdgeCorners[6][2] = {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 0}, {0, 2}};
+
+} // namespace
+
+bool startEdges(const RotatedCall& c, Edge edges[6])
+{
+    for (int k = 0; k < 6; k++) {
+        int from = kEdgeCorners[k][0], to = kEdgeCorners[k][1];
+        if (!startEdge(c, c.xN[from], c.yN[from], c.xN[to], c.yN[to], &edges[k]))
+            return false;
+    }
+    return true;
+}
+
+void twiceAreas(const RotatedCall& c, int64_t twiceArea[2])
+{
+    for (int t = 0; t < 2; t++) {
+        twiceArea[t] = 0;
+        for (int k = 3 * t; k < 3 * t + 3; k++) {
+            int from = kEdgeCorners[k][0], to = kEdgeCorners[k][1];
+            twiceArea[t] += (int64_t)c.xN[from] * c.yN[to] - (int64_t)c.xN[to] * c.yN[from];
+        }
+    }
+}
+
+// Then, with both triangles clockwise, a position is in one of them exactly
+// when all four outer edges are >= 0 there: each triangle lies inside those
+// four half-planes, and the diagonal's sign picks the triangle.
+bool isConvex(const RotatedCall& c)
+{
+    for (int k = 0; k < 4; k++) {
+        int64_t x1 = c.xN[k], y1 = c.yN[k];
+        int64_t x2 = c.xN[(k + 1) % 4], y2 = c.yN[(k + 1) % 4];
+        for (int v = 0; v < 4; v++) {
+            int64_t px = c.xN[v], py = c.yN[v];
+            if ((x1 - px) * (y2 - py) - (x2 - px) * (y1 - py) < 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Within the rows of the outline the bounds of a row come from the edges
+// that reach it (one or two on each side), since the others hold wherever
+// those do; the rows above and below have none.
+void convexSpans(const RotatedCall& c, const Edge* edges, Span* spans)
+{
+    const int width = c.right - c.left + 1;
+    const int rows = c.bottom - c.top + 1;
+    const int highest = std::min({c.yN[0], c.yN[1], c.yN[2], c.yN[3]}) - c.top;
+    const int lowest = std::max({c.yN[0], c.yN[1], c.yN[2], c.yN[3]}) - c.top;
+    for (int r = 0; r < rows; r++)
+        spans[r] = {0, width - 1};
+    for (int r = 0; r < std::min(highest, rows); r++)
+        spans[r].last = -1;
+    for (int r = std::max(lowest + 1, 0); r < rows; r++)
+        spans[r].last = -1;
+    const int outline[4] = {0, 1, 3, 4}; // corners 0-1, 1-2, 2-3, 3-0
+    for (int k = 0; k < 4; k++) {
+        const int from = k, to = (k + 1) % 4;
+        const int first = std::max(std::min(c.yN[from], c.yN[to]) - c.top, 0);
+        const int last = std::min(std::max(c.yN[from], c.yN[to]) - c.top, rows - 1);
+        if (first <= last)
+            keepNonNegativeRows(walkFrom(c, edges[outline[k]], first), first, last, spans);
+    }
+}
+
+RowSpans::RowSpans(const RotatedCall& c, const Edge* edges, const int64_t* twiceArea)
+    : twiceArea{twiceArea[0], twiceArea[1]}, width(c.right - c.left + 1),
+      rowsLeft(c.bottom - c.top + 1)
+{
+    for (int k = 0; k < 6; k++)
+        walks[k] = walkFrom(c, edges[k], 0);
+}
+
+int RowSpans::next(Span spans[4])
+{
+    int count = 0;
+    addTriangleSpans(walks, twiceArea[0], width, spans, &count);
+    addTriangleSpans(walks + 3, twiceArea[1], width, spans, &count);
+    if (count > 1)
+        count = joinSpans(spans, count);
+    if (--rowsLeft > 0) // past the last row the values may leave 32 bits
+        for (int k = 0; k < 6; k++)
+            nextRow(&walks[k]);
+    return count;
+}
