@@ -1,0 +1,160 @@
+// The packer's files on hostile ground: an output path that names something
+// other than a regular file, inputs without end, and writes that fail.
+#include "support/small_disk.h"
+#include "tools/ndspack_run.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+using namespace ndspack_test;
+
+// The largest binary the loader can copy: main RAM below its reserved top.
+constexpr uintmax_t kLargestBinary = 0x023BFE00 - 0x02000000;
+
+std::string fileType(const fs::path& p)
+{
+    struct stat info;
+    if (lstat(p.c_str(), &info) != 0)
+        return "absent";
+    return S_ISREG(info.st_mode)    ? "regular file"
+           : S_ISLNK(info.st_mode)  ? "symbolic link"
+           : S_ISDIR(info.st_mode)  ? "folder"
+           : S_ISFIFO(info.st_mode) ? "FIFO"
+           : S_ISCHR(info.st_mode)  ? "character device"
+                                    : "other";
+}
+
+std::string readText(const fs::path& p)
+{
+    const Bytes b = readBytes(p);
+    return std::string(b.begin(), b.end());
+}
+
+TEST_F(NdsPack, NeverReplacesWhatIsNotARegularFile)
+{
+    const fs::path arm9 = write("a9.bin", pattern(0x400, 1)), arm7 = write("a7.bin", pattern(0x40, 2));
+    const fs::path target = write("log.txt", {'l', 'o', 'g'});
+    const fs::path out = dir / "out.nds";
+
+    const struct {
+        const char* what;
+        std::function<bool()> make; // false: cannot be made here
+        const char* type;
+        const char* message;
+    } cases[] = {
+        {"a link to a file", [&] { fs::create_symlink(target, out); return true; }, "symbolic link",
+         "it is a symbolic link"},
+        {"a dangling link", [&] { fs::create_symlink(dir / "nowhere", out); return true; }, "symbolic link",
+         "it is a symbolic link"},
+        {"a FIFO", [&] { return mkfifo(out.c_str(), 0644) == 0; }, "FIFO", "it is not a regular file"},
+        {"a folder", [&] { return fs::create_directory(out); }, "folder", "it is a folder"},
+        // A copy of /dev/null's node: the real one must never be at stake.
+        {"a device node", [&] { return mknod(out.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+         "character device", "it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(out);
+        if (!c.make()) {
+            std::printf("skipped %s: cannot be made here: %s\n", c.what, std::strerror(errno));
+            continue;
+        }
+        std::string errors;
+        EXPECT_EQ(pack(standardArgs(arm9, arm7, out), &errors), 1) << c.what;
+        EXPECT_NE(errors.find("ndspack: cannot write '" + out.string() + "': " + c.message),
+                  std::string::npos)
+            << c.what << ": " << errors;
+        EXPECT_EQ(fileType(out), c.type) << c.what << ": replaced";
+        EXPECT_EQ(readText(target), "log") << c.what << ": the link's target was written";
+        EXPECT_FALSE(fs::exists(dir / "nowhere")) << c.what << ": the dangling link's target was made";
+        EXPECT_EQ(strayFiles({"a9.bin", "a7.bin", "log.txt", "out.nds"}), std::vector<std::string>{})
+            << c.what << ": left behind";
+    }
+}
+
+TEST_F(NdsPack, ReplacesAnEarlierImageAndNothingBesideIt)
+{
+    const fs::path arm9 = write("a9.bin", pattern(0x400, 1)), arm7 = write("a7.bin", pattern(0x40, 2));
+    write("out.nds", pattern(0x10, 3));
+    // Names an earlier packer wrote its image under before renaming it:
+    // files of someone else's here, to be left alone.
+    write("out.nds.part", {'m', 'i', 'n', 'e'});
+    const mode_t mask = umask(027);
+    std::string errors;
+    const int status = pack(standardArgs(arm9, arm7), &errors);
+    umask(mask);
+    ASSERT_EQ(status, 0) << errors;
+
+    EXPECT_EQ(read32(readRom(), 0x02C), 0x400u) << "the image was not replaced";
+    EXPECT_EQ(readText(dir / "out.nds.part"), "mine");
+    EXPECT_EQ(fs::status(dir / "out.nds").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << "the image's permissions are not those a new file gets under the umask";
+    EXPECT_EQ(strayFiles({"a9.bin", "a7.bin", "out.nds", "out.nds.part"}), std::vector<std::string>{});
+}
+
+// Each input is read no further than one byte past the largest binary, so
+// one without end is refused at once, in little memory (the address space
+// is capped well below what a whole read would take).
+TEST_F(NdsPack, RefusesAnInputTooLargeWithoutReadingItAll)
+{
+    const fs::path arm9 = write("a9.bin", pattern(0x400, 1)), arm7 = write("a7.bin", pattern(0x40, 2));
+    const auto sparse = [&](const char* name, uintmax_t size) {
+        const fs::path p = write(name, {});
+        fs::resize_file(p, size);
+        return p;
+    };
+    const fs::path justTooLarge = sparse("just_too_large.bin", kLargestBinary + 1);
+    const fs::path fiveGigabytes = sparse("five_gigabytes.bin", uintmax_t(5) << 30);
+    const fs::path largest = sparse("largest.bin", kLargestBinary);
+    const std::string limits = "ulimit -v 262144; exec timeout 20 ";
+
+    const struct {
+        const char* what;
+        std::string args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"ARM9 from /dev/zero", standardArgs("/dev/zero", arm7), 1,
+         "ARM9 binary '/dev/zero' is larger than the 3931648 bytes the loader can copy"},
+        {"ARM7 from /dev/zero", standardArgs(arm9, "/dev/zero"), 1,
+         "ARM7 binary '/dev/zero' is larger than the 3931648 bytes"},
+        {"ARM9 of 5 GB", standardArgs(fiveGigabytes, arm7), 1, "is larger than the 3931648 bytes"},
+        {"ARM9 one byte too large", standardArgs(justTooLarge, arm7), 1, "is larger than the 3931648 bytes"},
+        {"ARM9 of the largest size", standardArgs(largest, arm7), 0, ""},
+    };
+    for (const auto& c : cases) {
+        fs::remove(dir / "out.nds");
+        std::string errors;
+        EXPECT_EQ(pack(c.args, &errors, limits), c.status) << c.what << ": " << errors;
+        EXPECT_NE(errors.find(c.message), std::string::npos) << c.what << ": " << errors;
+        EXPECT_EQ(fs::exists(dir / "out.nds"), c.status == 0) << c.what;
+    }
+}
+
+TEST_F(NdsPack, AFullDiskIsReportedWithItsReasonAndLeavesNothing)
+{
+    if (!small_disk::available(dir))
+        GTEST_SKIP() << "no user and mount namespace here to make a small disk in";
+    const fs::path arm9 = write("a9.bin", pattern(0x8000, 1)), arm7 = write("a7.bin", pattern(0x40, 2));
+    const fs::path disk = dir / "disk", copy = dir / "copy", errors = dir / "errors";
+    const std::string command = std::string(NDSPACK) + " " + standardArgs(arm9, arm7, disk / "out.nds") +
+                                " 2>" + shellQuoted(errors.string());
+    const int status = small_disk::run(disk, "16k", command, copy);
+    EXPECT_NE(status, 99) << "the small disk could not be mounted";
+    EXPECT_EQ(status, 1);
+    const std::string message = readText(errors);
+    EXPECT_NE(message.find("cannot write '" + (disk / "out.nds").string() + "': No space left on device"),
+              std::string::npos)
+        << message;
+    EXPECT_TRUE(fs::is_empty(copy)) << "a part of the image or its temporary is left";
+}
+
+} // namespace
