@@ -1,10 +1,13 @@
 // Draws the demo's three pictures procedurally and writes them as PNGs:
 //
 //   mkpictures DIR    writes DIR/click1.png, DIR/zuvak_fun.png, DIR/splash_bounce.png
+//                     and the menu icon DIR/icon.png (mkpictures_icon.cpp)
 //
 // The PNGs are committed; this is run by hand when a picture is redrawn. Each
 // picture is built from layers: a coverage mask (shapes sampled 4 x 4 times a
 // pixel, so edges are smooth) and a colour function painted through it.
+#include "mkpictures.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -487,7 +490,7 @@ size_t distinctFifteenBitColours(const Image& img)
     return colours.size();
 }
 
-bool writePng(const std::string& path, const Image& img)
+bool writePng(const std::string& path, const RgbaImage& img, bool withAlpha)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
@@ -500,20 +503,27 @@ bool writePng(const std::string& path, const Image& img)
         return false;
     }
     png_init_io(png, f);
-    png_set_IHDR(png, info, img.width, img.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, img.width, img.height, 8, withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<unsigned char> row(size_t(img.width) * 3);
-    for (int y = 0; y < img.height; ++y) {
-        for (int x = 0; x < img.width; ++x) {
-            Rgb p = img.pixels[size_t(y) * img.width + x];
-            row[x * 3] = to8(p.r), row[x * 3 + 1] = to8(p.g), row[x * 3 + 2] = to8(p.b);
-        }
-        png_write_row(png, row.data());
-    }
+    if (!withAlpha)
+        png_set_filler(png, 0, PNG_FILLER_AFTER); // rows hold RGBA; the file gets RGB
+    for (int y = 0; y < img.height; ++y)
+        png_write_row(png, &img.rgba[size_t(y) * img.width * 4]);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return std::fclose(f) == 0;
+}
+
+RgbaImage toRgba(const Image& img)
+{
+    RgbaImage out{img.width, img.height, std::vector<uint8_t>(img.pixels.size() * 4)};
+    for (size_t i = 0; i < img.pixels.size(); ++i) {
+        const Rgb p = img.pixels[i];
+        out.rgba[i * 4] = to8(p.r), out.rgba[i * 4 + 1] = to8(p.g), out.rgba[i * 4 + 2] = to8(p.b);
+        out.rgba[i * 4 + 3] = 255;
+    }
+    return out;
 }
 
 } // namespace
@@ -529,12 +539,18 @@ int main(int argc, char** argv)
         {"click1.png", drawRocket()}, {"zuvak_fun.png", drawDusk()}, {"splash_bounce.png", drawTitle()}};
     for (const auto& [name, img] : pictures) {
         std::string path = dir + "/" + name;
-        if (!writePng(path, img)) {
+        if (!writePng(path, toRgba(img), false)) {
             std::fprintf(stderr, "%s: cannot write\n", path.c_str());
             return 1;
         }
         std::printf("%s: %d x %d, %zu colours\n", path.c_str(), img.width, img.height,
                     distinctFifteenBitColours(img));
     }
+    const std::string iconPath = dir + "/icon.png";
+    if (!writePng(iconPath, drawIcon(), true)) {
+        std::fprintf(stderr, "%s: cannot write\n", iconPath.c_str());
+        return 1;
+    }
+    std::printf("%s: 32 x 32, the menu icon\n", iconPath.c_str());
     return 0;
 }
