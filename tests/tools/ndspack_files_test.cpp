@@ -114,7 +114,13 @@ TEST_F(NdsPack, RefusesAnInputTooLargeWithoutReadingItAll)
     const fs::path justTooLarge = sparse("just_too_large.bin", kLargestBinary + 1);
     const fs::path fiveGigabytes = sparse("five_gigabytes.bin", uintmax_t(5) << 30);
     const fs::path largest = sparse("largest.bin", kLargestBinary);
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer reserves terabytes of address space; it watches the
+    // memory in use itself.
+    const std::string limits = "ASAN_OPTIONS=\"$ASAN_OPTIONS:hard_rss_limit_mb=256\" timeout 20 ";
+#else
     const std::string limits = "ulimit -v 262144; exec timeout 20 ";
+#endif
 
     const struct {
         const char* what;

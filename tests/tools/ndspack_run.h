@@ -2,7 +2,11 @@
 // reads back what it wrote.
 #pragma once
 
+#include "tools/image_bytes.h"
+
 #include <gtest/gtest.h>
+
+#include <png.h>
 
 #include <sys/wait.h>
 
@@ -18,54 +22,40 @@
 
 namespace ndspack_test {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+// A 5-bit channel widened to 8 bits, as the display's levels are written.
+inline uint8_t widen5(unsigned v) { return uint8_t(v << 3 | v >> 2); }
 
-// Reference CRC-16/MODBUS, written out bit by bit.
-inline uint16_t referenceCrc16(const uint8_t* data, size_t size)
+// 8-bit RGBA pixels, `width` to a row, as a PNG.
+inline bool writeRgbaPng(const fs::path& path, unsigned width, const std::vector<uint8_t>& rgba)
 {
-    uint16_t crc = 0xFFFF;
-    for (size_t i = 0; i < size; i++)
-        for (int bit = 0; bit < 8; bit++) {
-            const bool low = ((crc ^ (data[i] >> bit)) & 1) != 0;
-            crc = low ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = rgba.size() / 4 / width;
+    image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+}
+
+// The test icon: colour k of 16 at each pixel, in a pattern that tells the
+// tiles, their rows and the two pixels of a byte apart; k = 0 is
+// transparent, the others are 15 distinct colours.
+inline unsigned testIconColour(int x, int y) { return (x * 5 + y * 3 + (x / 8) * 7 + (y / 8) * 2) % 16; }
+
+inline std::vector<uint8_t> testIconRgba()
+{
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++) {
+            const unsigned k = testIconColour(x, y);
+            const uint8_t pixel[4] = {widen5(2 * k), widen5(31 - 2 * k), widen5(k * 7 % 32), uint8_t(k ? 255 : 0)};
+            rgba.insert(rgba.end(), pixel, pixel + 4);
         }
-    return crc;
-}
-
-inline uint32_t read32(const Bytes& b, size_t at)
-{
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
-}
-
-inline uint16_t read16(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8; }
-
-inline Bytes pattern(size_t size, uint8_t seed)
-{
-    Bytes b(size);
-    for (size_t i = 0; i < size; i++)
-        b[i] = uint8_t(i * 7 + seed);
-    return b;
-}
-
-inline Bytes readBytes(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-// Quoted for sh, so paths and odd arguments reach the packer unchanged.
-inline std::string shellQuoted(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
+    return rgba;
 }
 
 class NdsPack : public ::testing::Test {
 protected:
-    fs::path dir;
+    fs::path dir, icon;
 
     void SetUp() override
     {
@@ -73,6 +63,8 @@ protected:
               ("ndspack_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
+        icon = dir / "icon.png";
+        ASSERT_TRUE(writeRgbaPng(icon, 32, testIconRgba()));
     }
 
     void TearDown() override
@@ -109,11 +101,16 @@ protected:
         return std::string(" --") + cpu + " " + shellQuoted(file.string()) + " " + load + " " + load;
     }
 
+    std::string banner() const
+    {
+        return " --banner " + shellQuoted(icon.string()) + " dsspin 'A test image' 'The tests'";
+    }
+
     std::string standardArgs(const fs::path& arm9, const fs::path& arm7, const fs::path& out)
     {
         return "--out " + shellQuoted(out.string()) +
                " --title DSSPIN --gamecode '####' --makercode 00" + binary("arm9", arm9, "0x02000000") +
-               binary("arm7", arm7, "0x03800000");
+               binary("arm7", arm7, "0x03800000") + banner();
     }
 
     std::string standardArgs(const fs::path& arm9, const fs::path& arm7)
@@ -123,13 +120,25 @@ protected:
 
     Bytes readRom() { return readBytes(dir / "out.nds"); }
 
-    // Names in the folder other than those given: what a run left behind.
+    // A run with `args` must exit 1 with `message` and leave no image.
+    void expectRefusal(const std::string& what, const std::string& args, const std::string& message)
+    {
+        fs::remove(dir / "out.nds");
+        std::string errors;
+        EXPECT_EQ(pack(args, &errors), 1) << what;
+        EXPECT_NE(errors.find("ndspack: "), std::string::npos) << what << ": " << errors;
+        EXPECT_NE(errors.find(message), std::string::npos) << what << ": " << errors;
+        EXPECT_FALSE(fs::exists(dir / "out.nds")) << what;
+    }
+
+    // Names in the folder other than those given and the icon: what a run
+    // left behind.
     std::vector<std::string> strayFiles(std::initializer_list<std::string> expected)
     {
         std::vector<std::string> stray;
         for (const auto& entry : fs::directory_iterator(dir)) {
             const std::string name = entry.path().filename().string();
-            if (std::find(expected.begin(), expected.end(), name) == expected.end())
+            if (std::find(expected.begin(), expected.end(), name) == expected.end() && entry.path() != icon)
                 stray.push_back(name);
         }
         return stray;

@@ -17,7 +17,7 @@ TEST_F(NdsPack, WritesTheHeaderAndPlacesBothBinaries)
     const Bytes arm9 = pattern(0x1234, 1), arm7 = pattern(0x30, 2);
     ASSERT_EQ(pack(standardArgs(write("a9.bin", arm9), write("a7.bin", arm7))), 0);
     const Bytes rom = readRom();
-    ASSERT_GE(rom.size(), 0xA030u);
+    ASSERT_GE(rom.size(), 0xB840u);
 
     EXPECT_EQ(std::string(rom.begin(), rom.begin() + 12), std::string("DSSPIN\0\0\0\0\0\0", 12));
     EXPECT_EQ(std::string(rom.begin() + 0x0C, rom.begin() + 0x10), "####");
@@ -33,7 +33,8 @@ TEST_F(NdsPack, WritesTheHeaderAndPlacesBothBinaries)
     EXPECT_EQ(read32(rom, 0x034), 0x03800000u) << "ARM7 entry";
     EXPECT_EQ(read32(rom, 0x038), 0x03800000u) << "ARM7 load address";
     EXPECT_EQ(read32(rom, 0x03C), 0x30u) << "ARM7 size";
-    EXPECT_EQ(read32(rom, 0x080), 0xA030u) << "total used ROM size";
+    EXPECT_EQ(read32(rom, 0x068), 0xB000u) << "banner offset: the next 4 KB after the ARM7";
+    EXPECT_EQ(read32(rom, 0x080), 0xB840u) << "total used ROM size, the banner's 0x840 bytes included";
     EXPECT_EQ(read32(rom, 0x084), 0x4000u) << "header size";
 
     for (size_t i = 0x0C0; i < 0x15C; i++)
@@ -58,7 +59,8 @@ TEST_F(NdsPack, AlignsTheArm7AfterALargeArm9AndSizesTheChip)
     const Bytes rom = readRom();
 
     EXPECT_EQ(read32(rom, 0x030), 0x39000u);
-    EXPECT_EQ(read32(rom, 0x080), 0x39100u);
+    EXPECT_EQ(read32(rom, 0x068), 0x3A000u);
+    EXPECT_EQ(read32(rom, 0x080), 0x3A840u);
     EXPECT_EQ(rom[0x014], 1) << "256 KB chip: 128 KB << 1";
     EXPECT_TRUE(std::equal(arm7.begin(), arm7.end(), rom.begin() + 0x39000));
     EXPECT_EQ(read16(rom, 0x15E), referenceCrc16(rom.data(), 0x15E));
@@ -71,7 +73,7 @@ TEST_F(NdsPack, AcceptsLoadAreasThatMeetWithoutOverlapping)
     std::string errors;
     EXPECT_EQ(pack("--out " + shellQuoted((dir / "out.nds").string()) +
                        " --title DSSPIN --gamecode '####' --makercode 00" +
-                       binary("arm9", arm9, "0x02000000") + binary("arm7", arm7, "0x02000400"),
+                       binary("arm9", arm9, "0x02000000") + binary("arm7", arm7, "0x02000400") + banner(),
                    &errors),
               0)
         << errors;
@@ -83,7 +85,7 @@ TEST_F(NdsPack, RefusesBadInputWithAMessageAndNoImage)
     const fs::path arm7 = write("a7.bin", pattern(0x40, 6));
     const fs::path empty = write("empty.bin", {});
     const fs::path huge = write("huge.bin", Bytes(0x8000));
-    const std::string out = "--out " + (dir / "out.nds").string();
+    const std::string out = "--out " + (dir / "out.nds").string() + banner();
     const std::string codes = " --title DSSPIN --gamecode '####' --makercode 00";
     const std::string good9 = " --arm9 " + arm9.string() + " 0x02000000 0x02000000";
     const std::string good7 = " --arm7 " + arm7.string() + " 0x03800000 0x03800000";
@@ -98,6 +100,7 @@ TEST_F(NdsPack, RefusesBadInputWithAMessageAndNoImage)
         std::string message;
     } cases[] = {
         {"no ARM7", out + codes + good9, "usage"},
+        {"no banner", "--out " + (dir / "out.nds").string() + codes + good9 + good7, "usage"},
         {"missing file", out + codes + good7 + " --arm9 " + (dir / "nope").string() + " 0x02000000 0x02000000",
          "cannot read ARM9 binary"},
         {"a folder as the ARM9", out + codes + good7 + " --arm9 " + dir.string() + " 0x02000000 0x02000000",
@@ -125,17 +128,11 @@ TEST_F(NdsPack, RefusesBadInputWithAMessageAndNoImage)
         {"ARM9 ending inside the ARM7", out + codes + " --arm9 " + huge.string() + " 0x02000000 0x02000000" +
          " --arm7 " + arm7.string() + " 0x02007FC0 0x02007FC0", "overlaps the ARM7 load area"},
         {"unknown option", out + codes + good9 + good7 + " --logo x", "unknown argument"},
-        {"unwritable output", "--out " + (dir / "no" / "out.nds").string() + codes + good9 + good7,
+        {"unwritable output", "--out " + (dir / "no" / "out.nds").string() + banner() + codes + good9 + good7,
          "cannot write '" + (dir / "no" / "out.nds").string() + "': No such file or directory"},
     };
-    for (const auto& c : cases) {
-        fs::remove(dir / "out.nds");
-        std::string errors;
-        EXPECT_EQ(pack(c.args, &errors), 1) << c.what;
-        EXPECT_NE(errors.find("ndspack: "), std::string::npos) << c.what << ": " << errors;
-        EXPECT_NE(errors.find(c.message), std::string::npos) << c.what << ": " << errors;
-        EXPECT_FALSE(fs::exists(dir / "out.nds")) << c.what;
-    }
+    for (const auto& c : cases)
+        expectRefusal(c.what, c.args, c.message);
 }
 
 } // namespace

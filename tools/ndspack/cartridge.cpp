@@ -84,7 +84,10 @@ std::vector<uint8_t> buildImage(const Cartridge& c)
     const uint32_t arm9Size = c.arm9.bytes.size();
     const uint32_t arm7Size = c.arm7.bytes.size();
     const uint32_t arm7Offset = alignUp(kArm9RomOffset + arm9Size, kRomAlign);
-    const uint32_t usedSize = arm7Offset + arm7Size;
+    // Each block the card is read in lies inside one 4 KB page, as some
+    // cards cannot read across a page's end.
+    const uint32_t bannerOffset = alignUp(arm7Offset + arm7Size, kRomAlign);
+    const uint32_t usedSize = bannerOffset + c.banner.size();
 
     std::vector<uint8_t> rom(alignUp(usedSize, kCardBlock), 0);
     std::memcpy(&rom[0x000], c.title.data(), c.title.size());
@@ -108,6 +111,7 @@ std::vector<uint8_t> buildImage(const Cartridge& c)
     // them for ordinary cards; the secure-area delay likewise (10 ms).
     put32(rom, 0x060, 0x00586000);
     put32(rom, 0x064, 0x001808F8);
+    put32(rom, 0x068, bannerOffset);
     put16(rom, 0x06E, 0x051E);
     put32(rom, 0x080, usedSize);
     put32(rom, 0x084, kHeaderSize);
@@ -116,6 +120,7 @@ std::vector<uint8_t> buildImage(const Cartridge& c)
 
     std::memcpy(&rom[kArm9RomOffset], c.arm9.bytes.data(), arm9Size);
     std::memcpy(&rom[arm7Offset], c.arm7.bytes.data(), arm7Size);
+    std::memcpy(&rom[bannerOffset], c.banner.data(), c.banner.size());
     return rom;
 }
 

@@ -1,5 +1,5 @@
-// The cartridge image: the 0x4000-byte header, then the ARM9 binary, then
-// the ARM7 binary, each at a 0x1000-aligned card offset.
+// The cartridge image: the 0x4000-byte header, then the ARM9 binary, the
+// ARM7 binary and the banner, each at a 0x1000-aligned card offset.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +22,7 @@ struct Binary {
 struct Cartridge {
     std::string title, gameCode, makerCode;
     Binary arm9, arm7;
+    std::vector<uint8_t> banner; // banner.h
 };
 
 // Refuses binaries the loader could not copy or start: empty, outside the

@@ -2,26 +2,32 @@
 //
 //   ndspack --out FILE.nds --title TITLE --gamecode CODE --makercode MK
 //           --arm9 FILE LOAD ENTRY --arm7 FILE LOAD ENTRY
+//           --banner ICON.png LINE1 LINE2 LINE3
 //
-// The image holds the header and the two binaries (cartridge.h). There is
-// no file system or overlay. The boot logo area stays zero: the logo is not
+// The image holds the header, the two binaries and the banner that loaders'
+// menus show: the icon and three title lines (cartridge.h, banner.h). There
+// is no file system or overlay. The boot logo area stays zero: the logo is not
 // ours to ship, and emulators and homebrew loaders do not check it.
+#include "banner.h"
 #include "cartridge.h"
 #include "fail.h"
 #include "files.h"
+#include "icon.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace ndspack;
 
 namespace {
 
 struct Options {
-    std::string out;
+    std::string out, icon;
+    std::vector<std::string> titleLines;
     Cartridge cartridge;
 };
 
@@ -84,13 +90,18 @@ Options parseArguments(int argc, char** argv)
             b.entry = parseAddress(v[2], "entry");
             (arg == "--arm9" ? haveArm9 : haveArm7) = true;
             i += 3;
+        } else if (arg == "--banner") {
+            char** v = value(4);
+            o.icon = v[0];
+            o.titleLines.assign(v + 1, v + 4);
+            i += 4;
         } else {
             fail("unknown argument '" + arg + "'");
         }
     }
-    if (o.out.empty() || !haveArm9 || !haveArm7)
+    if (o.out.empty() || !haveArm9 || !haveArm7 || o.icon.empty())
         fail("usage: ndspack --out FILE.nds --title TITLE --gamecode CODE --makercode MK "
-             "--arm9 FILE LOAD ENTRY --arm7 FILE LOAD ENTRY");
+             "--arm9 FILE LOAD ENTRY --arm7 FILE LOAD ENTRY --banner ICON.png LINE1 LINE2 LINE3");
     checkField(c.title, 12, false, "title");
     checkField(c.gameCode, 4, true, "game code");
     checkField(c.makerCode, 2, true, "maker code");
@@ -107,6 +118,7 @@ int main(int argc, char** argv)
         c.arm9.bytes = readAtMost(c.arm9.path, kLargestBinary, "ARM9 binary");
         c.arm7.bytes = readAtMost(c.arm7.path, kLargestBinary, "ARM7 binary");
         checkPlacement(c);
+        c.banner = makeBanner(readIcon(o.icon), o.titleLines);
         writeReplacing(o.out, buildImage(c));
         return 0;
     } catch (const std::exception& e) {

@@ -1,0 +1,85 @@
+#include "banner.h"
+
+#include "crc16.h"
+#include "fail.h"
+
+namespace ndspack {
+namespace {
+
+constexpr uint32_t kTiles = 0x020;
+constexpr uint32_t kPalette = 0x220;
+constexpr uint32_t kTitles = 0x240;
+constexpr uint32_t kTitleSize = 0x100;
+constexpr int kLanguages = 6; // Japanese, English, French, German, Italian, Spanish
+
+void put16(std::vector<uint8_t>& b, uint32_t at, uint16_t value)
+{
+    b[at] = value & 0xFF;
+    b[at + 1] = value >> 8;
+}
+
+// Decodes one line, refusing what no menu could show: broken UTF-8, control
+// characters, and characters past U+FFFF, which the DS's fonts lack.
+void appendUtf16(const std::string& line, std::u16string& out)
+{
+    const auto refuse = [&](const char* why) { fail("title line '" + line + "': " + why); };
+    if (line.empty())
+        refuse("empty");
+    for (size_t i = 0; i < line.size();) {
+        const unsigned char lead = line[i];
+        const int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : -1;
+        if (extra < 0)
+            refuse(lead >= 0xF0 && lead < 0xF8 ? "has a character past U+FFFF" : "is not UTF-8");
+        if (i + extra >= line.size())
+            refuse("is not UTF-8");
+        char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (int k = 1; k <= extra; k++) {
+            const unsigned char next = line[i + k];
+            if ((next & 0xC0) != 0x80)
+                refuse("is not UTF-8");
+            c = c << 6 | (next & 0x3F);
+        }
+        const char32_t smallest[] = {0, 0x80, 0x800};
+        if (c < smallest[extra] || (c >= 0xD800 && c < 0xE000))
+            refuse("is not UTF-8");
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+            refuse("has a control character");
+        out += char16_t(c);
+        i += 1 + extra;
+    }
+}
+
+} // namespace
+
+std::vector<uint8_t> makeBanner(const Icon& icon, const std::vector<std::string>& lines)
+{
+    std::u16string title;
+    for (const std::string& line : lines) {
+        if (!title.empty())
+            title += u'\n';
+        appendUtf16(line, title);
+    }
+    if (title.size() >= kTitleSize / 2)
+        fail("the title lines take " + std::to_string(title.size()) +
+             " UTF-16 units with their line breaks; a banner's title holds 127");
+
+    std::vector<uint8_t> banner(kBannerSize, 0);
+    put16(banner, 0x000, 0x0001); // version 1: the six languages above
+    // 4 x 4 tiles of 8 x 8 pixels, each row of a tile 4 bytes, the left
+    // pixel of each pair in the low nibble.
+    for (int y = 0; y < kIconSize; y++)
+        for (int x = 0; x < kIconSize; x += 2) {
+            const uint32_t tile = (y / 8) * 4 + x / 8;
+            const uint32_t at = kTiles + tile * 32 + (y % 8) * 4 + (x % 8) / 2;
+            banner[at] = icon.pixels[y * kIconSize + x] | icon.pixels[y * kIconSize + x + 1] << 4;
+        }
+    for (int i = 0; i < 16; i++)
+        put16(banner, kPalette + 2 * i, icon.palette[i]);
+    for (int language = 0; language < kLanguages; language++)
+        for (size_t i = 0; i < title.size(); i++)
+            put16(banner, kTitles + language * kTitleSize + 2 * i, title[i]);
+    put16(banner, 0x002, crc16(&banner[kTiles], kBannerSize - kTiles));
+    return banner;
+}
+
+} // namespace ndspack
