@@ -1,12 +1,14 @@
 // The picture converter when its outputs cannot be written: a missing
 // folder or a full disk ends the conversion with a message naming the file
 // and the fault and a non-zero status, and leaves none of the three
-// outputs (nor a temporary) in either folder.
+// outputs (nor a temporary) in either folder; a link, a FIFO or a folder in
+// an output's place is refused and left as it was.
 #include "support/small_disk.h"
 
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +88,44 @@ TEST_F(PicconvFiles, MissingOutputFolderLeavesNothing)
         EXPECT_NE(message.find("cannot create: No such file or directory"), std::string::npos)
             << message;
         EXPECT_TRUE(isEmpty(headers)) << "an output or a temporary is left";
+    }
+}
+
+// Only a plain file is replaced: a symbolic link (to a file or to nothing),
+// a FIFO or a folder where the header would go stays what it was, and what
+// a link points at is not written.
+TEST_F(PicconvFiles, RefusesToReplaceWhatIsNotAPlainFile)
+{
+    const fs::path out = folder / "out", errors = folder / "errors";
+    const fs::path target = folder / "log.txt", header = out / "screen_img_bin.h";
+    const struct {
+        const char* name;
+        void (*make)(const fs::path& header, const fs::path& target);
+    } cases[] = {
+        {"link", [](const fs::path& h, const fs::path& t) { fs::create_symlink(t, h); }},
+        {"dangling link",
+         [](const fs::path& h, const fs::path& t) { fs::create_symlink(t.string() + "-none", h); }},
+        {"fifo", [](const fs::path& h, const fs::path&) { ASSERT_EQ(mkfifo(h.c_str(), 0644), 0); }},
+        {"folder", [](const fs::path& h, const fs::path&) { fs::create_directory(h); }},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(out);
+        fs::create_directories(out);
+        std::ofstream(target) << "not the converter's";
+        c.make(header, target);
+        const fs::file_type before = fs::symlink_status(header).type();
+
+        int status = std::system(command(picture, out, out, errors).c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.name;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.name;
+        const std::string message = readText(errors);
+        EXPECT_NE(message.find(header.string() + ": not a regular file"), std::string::npos)
+            << c.name << ": " << message;
+        EXPECT_EQ(fs::symlink_status(header).type(), before) << c.name;
+        EXPECT_EQ(readText(target), "not the converter's") << c.name;
+        for (const auto& entry : fs::directory_iterator(out))
+            EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos)
+                << c.name << ": " << entry.path();
     }
 }
 

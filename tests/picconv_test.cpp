@@ -1,7 +1,13 @@
 // The picture converter run as the build runs it, on tiny PNGs written here.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -46,6 +52,8 @@ void writePng(const fs::path& path, const PngForm& form)
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_init_io(png, f);
+    // Written as given, palette indices past the palette's end included.
+    png_set_check_for_invalid_index(png, 0);
     png_set_IHDR(png, info, form.width, form.height, form.bitDepth, form.colourType,
                  form.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -119,19 +127,38 @@ protected:
     }
 
     struct Result {
-        int status;
+        int status; // as waitpid gives it
         std::string errors;
+        long peakKilobytes; // the converter's largest resident size
     };
 
-    Result convert(const fs::path& input, int width, int height, const std::string& symbol = "pic_img_bin")
+    // Runs the converter, its data segment and heap held to `dataLimit`
+    // bytes when that is not 0.
+    Result convert(const fs::path& input, int width, int height,
+                   const std::string& symbol = "pic_img_bin", rlim_t dataLimit = 0)
     {
         fs::path errors = dir / "stderr.txt";
-        std::string command = std::string("'") + PICCONV + "' '" + input.string() + "' " +
-                              std::to_string(width) + " " + std::to_string(height) + " '" + symbol +
-                              "' '" + dataDir.string() + "' '" + headerDir.string() + "' 2>'" +
-                              errors.string() + "'";
-        int status = std::system(command.c_str());
-        return {status, readAll(errors)};
+        const std::string args[] = {PICCONV,         input.string(),    std::to_string(width),
+                                    std::to_string(height), symbol, dataDir.string(),
+                                    headerDir.string()};
+        pid_t child = fork();
+        if (child == 0) {
+            int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 2);
+            rlimit limit{dataLimit, dataLimit};
+            if (dataLimit)
+                setrlimit(RLIMIT_DATA, &limit);
+            std::vector<char*> argv;
+            for (const std::string& arg : args)
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(PICCONV, argv.data());
+            _exit(127);
+        }
+        int status = -1;
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
+        return {status, readAll(errors), usage.ru_maxrss};
     }
 
     // Converts and returns the pixels, failing the test if conversion fails.
@@ -302,9 +329,47 @@ void writeBytes(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-TEST_F(Picconv, RejectsBadPicturesAndLeavesNoOutput)
+std::string bigEndian(uint32_t v)
+{
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+std::string pngChunk(const std::string& kind, const std::string& body)
+{
+    std::string typed = kind + body;
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()));
+    return bigEndian(uint32_t(body.size())) + typed + bigEndian(uint32_t(crc));
+}
+
+// A PNG signature and the header of a width x height 8-bit RGB picture.
+std::string pngStart(uint32_t width, uint32_t height)
+{
+    const std::string header = bigEndian(width) + bigEndian(height) + std::string{8, 2, 0, 0, 0};
+    return "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header);
+}
+
+// 44 bytes: a chunk that declares 2 GiB of data, of which the file holds 3.
+std::string chunkBomb(const std::string& kind)
+{
+    return pngStart(4, 2) + bigEndian(0x7fffffff) + kind + "abc";
+}
+
+// 65 bytes: a huge header, an empty image data chunk and the end.
+std::string hugeHeader(uint32_t side)
+{
+    const char emptyDeflate[] = {0x78, char(0x9c), 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
+    return pngStart(side, side) + pngChunk("IDAT", std::string(emptyDeflate, 8)) +
+           pngChunk("IEND", "");
+}
+
+// Every refusal: a status of 1 (not a crash), a message naming the file and
+// the fault, the converter's memory bounded whatever the file declares, and
+// the folders as they were: outputs an earlier run left (or any file by
+// those names) are not this run's to remove, and no temporary stays.
+TEST_F(Picconv, RejectsBadPicturesAndLeavesTheFoldersAsTheyWere)
 {
     const std::string good = validPngBytes(dir / "good.png");
+    fs::remove(dir / "good.png");
     // A flipped byte inside the image data: its chunk's CRC no longer holds.
     std::string corrupt = good;
     corrupt[good.find("IDAT") + 6] ^= 0x55;
@@ -314,6 +379,7 @@ TEST_F(Picconv, RejectsBadPicturesAndLeavesNoOutput)
         std::function<void(const fs::path&)> make;
         int width, height;
         std::string fault;
+        rlim_t dataLimit = 0;
     };
     auto bytes = [](std::string b) { return [b](const fs::path& p) { writeBytes(p, b); }; };
     auto png = [](PngForm s) { return [s](const fs::path& p) { writePng(p, s); }; };
@@ -332,6 +398,18 @@ TEST_F(Picconv, RejectsBadPicturesAndLeavesNoOutput)
     PngForm greyKeyed{4, 2, PNG_COLOR_TYPE_GRAY};
     greyKeyed.samples = {9, 9, 9, 9, 9, 7, 9, 9};
     greyKeyed.greyKey = 7; // pixel (1, 1)
+    // Palette indices past the palette's end, which libpng shows as black.
+    PngForm pastPalette{4, 2, PNG_COLOR_TYPE_PALETTE};
+    pastPalette.palette = {{10, 20, 30}, {40, 50, 60}};
+    pastPalette.samples = {0, 1, 0, 2, 1, 1, 1, 1};
+    PngForm pastPaletteInterlaced{9, 7, PNG_COLOR_TYPE_PALETTE, 2};
+    pastPaletteInterlaced.interlaced = true;
+    pastPaletteInterlaced.palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    pastPaletteInterlaced.samples.assign(9 * 7, 2);
+    pastPaletteInterlaced.samples[5 * 9 + 6] = 3;
+    // Well within the size limit, but more than the converter may allocate.
+    PngForm large{1024, 1024, PNG_COLOR_TYPE_GRAY};
+    large.samples.assign(1024 * 1024, 77);
 
     const Case cases[] = {
         {"missing", nullptr, 4, 2, "cannot open"},
@@ -346,21 +424,49 @@ TEST_F(Picconv, RejectsBadPicturesAndLeavesNoOutput)
         {"translucent16", png(translucent16), 4, 2, "pixel (2, 0) is not fully opaque"},
         {"palette_hole", png(paletteHole), 4, 2, "pixel (2, 0) is not fully opaque"},
         {"grey_keyed", png(greyKeyed), 4, 2, "pixel (1, 1) is not fully opaque"},
+        {"past_palette", png(pastPalette), 4, 2,
+         "pixel (3, 0) is palette entry 2, past the palette's 2 entries"},
+        {"past_palette_interlaced", png(pastPaletteInterlaced), 9, 7,
+         "pixel (6, 5) is palette entry 3, past the palette's 3 entries"},
+        {"text_bomb", bytes(chunkBomb("tEXt")), 4, 2, "corrupt or truncated PNG"},
+        {"ztext_bomb", bytes(chunkBomb("zTXt")), 4, 2, "corrupt or truncated PNG"},
+        {"itext_bomb", bytes(chunkBomb("iTXt")), 4, 2, "corrupt or truncated PNG"},
+        {"palette_suggestion_bomb", bytes(chunkBomb("sPLT")), 4, 2, "corrupt or truncated PNG"},
+        {"huge_unasked", bytes(hugeHeader(20000)), 4, 2, "20000 x 20000, expected 4 x 2"},
+        {"huge", bytes(hugeHeader(20000)), 20000, 20000,
+         "a 20000 x 20000 picture takes 800000000 bytes, more than the DS's 4 MiB"},
+        {"huger", bytes(hugeHeader(65535)), 65535, 65535, "a 65535 x 65535 picture takes"},
+        {"out_of_memory", png(large), 1024, 1024, "out of memory", 4 << 20},
     };
+    const std::string earlier = "an earlier run's output";
+    const std::vector<fs::path> outputs = {dataDir / "pic_img_bin.bin", dataDir / "pic_img_bin.s",
+                                           headerDir / "pic_img_bin.h"};
     for (const Case& c : cases) {
+#if defined(__SANITIZE_ADDRESS__)
+        if (c.dataLimit) {
+            std::printf("%s skipped: AddressSanitizer needs more memory than the limit\n", c.name);
+            continue;
+        }
+#endif
         fs::path input = dir / (std::string(c.name) + ".png");
         if (c.make)
             c.make(input);
-        // Outputs of an earlier good run must not outlive a failed one.
-        for (const fs::path& stale :
-             {dataDir / "pic_img_bin.bin", dataDir / "pic_img_bin.s", headerDir / "pic_img_bin.h"})
-            writeBytes(stale, "stale");
+        for (const fs::path& output : outputs)
+            writeBytes(output, earlier);
 
-        Result r = convert(input, c.width, c.height);
-        EXPECT_NE(r.status, 0) << c.name;
+        Result r = convert(input, c.width, c.height, "pic_img_bin", c.dataLimit);
+        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1)
+            << c.name << ": status " << r.status << ", " << r.errors;
         EXPECT_NE(r.errors.find(input.string() + ": " + c.fault), std::string::npos)
             << c.name << ": " << r.errors;
-        EXPECT_TRUE(outputsEmpty()) << c.name;
+        EXPECT_LT(r.peakKilobytes, 128 * 1024) << c.name << ": peak resident size";
+        for (const fs::path& output : outputs)
+            EXPECT_EQ(readAll(output), earlier) << c.name << ": " << output;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dataDir), fs::directory_iterator()), 2)
+            << c.name << ": files came or went";
+        EXPECT_EQ(std::distance(fs::directory_iterator(headerDir), fs::directory_iterator()), 1)
+            << c.name << ": files came or went";
+        fs::remove(input);
     }
 }
 
