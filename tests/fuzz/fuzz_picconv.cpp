@@ -1,7 +1,9 @@
 // Any bytes as a picture file: the converter either gives exactly width x
 // height pixels, each with bit 15 set, or refuses with a message that
 // names the file. The size asked for is the one the file's header states
-// (when small), so inputs get past the size check to the pixel data.
+// (when the converter takes it at all), so inputs get past the size check
+// to the pixel data, and a huge header meets the converter's size limit
+// rather than the fuzzer's memory limit.
 #include "fuzz/fuzz_input.h"
 
 #include <sys/mman.h>
@@ -25,7 +27,7 @@ unsigned bigEndian32(const uint8_t* bytes)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     unsigned width = 4, height = 2;
-    if (size >= 24 && bigEndian32(data + 16) - 1 < 256 && bigEndian32(data + 20) - 1 < 256) {
+    if (size >= 24 && bigEndian32(data + 16) - 1 < 0xffff && bigEndian32(data + 20) - 1 < 0xffff) {
         width = bigEndian32(data + 16);
         height = bigEndian32(data + 20);
     }

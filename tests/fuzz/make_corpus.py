@@ -84,3 +84,13 @@ for name, words in {
 
 good = png(4, 2, 2, 8, rgb)
 put("picconv", "truncated", good[:len(good) // 2])
+
+# Files that once made the converter take gigabytes: a text, compressed
+# text, international text or suggested-palette chunk declaring 2 GiB (44
+# bytes each), and a 20000 x 20000 header with no pixels. With them in the
+# corpus, the fuzz pass's memory limit fails on the next such bomb.
+start = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 4, 2, 8, 2, 0, 0, 0))
+for kind in (b"tEXt", b"zTXt", b"iTXt", b"sPLT"):
+    put("picconv", kind.decode() + "_bomb", start + struct.pack(">I", 0x7FFFFFFF) + kind + b"abc")
+put("picconv", "huge_header", png(20000, 20000, 2, 8, []))
+put("picconv", "past_palette", png(4, 2, 3, 8, [bytes((0, 1, 2, 0))] * 2, palette))
