@@ -15,6 +15,9 @@ void run(void);
 void wait(u16 milliSecs);
 void splashImage(u16* video_buffer1, u32* imageName);
 
+// The drawing routines (source/draw.cpp, whose opening comment gives the
+// pixel format, the words used and each routine's bounds).
+
 // Pixel primitives
 void drawPixel(u16* video_buffer, u16 x, u16 y, u16 color);
 u16 getPixel(u16* video_buffer, u16 x, u16 y);
