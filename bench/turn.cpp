@@ -3,6 +3,7 @@
 #include "click1_img_bin.h"
 #include "prep.h"
 #include "reference/rotated_reference.h"
+#include "support/turn.h"
 #include "zuvak_fun_img_bin.h"
 
 #include <pixman.h>
@@ -31,7 +32,7 @@ struct Scene {
         float angle = 0;
         for (float& a : angles) {
             a = angle;
-            angle = (float)((double)angle + 0.02);
+            angle = nextAngle(angle);
         }
         // The images only describe the buffers; pixman reads and writes
         // the same memory the other renderers do.

@@ -31,6 +31,12 @@ function(dsspin_drawing_library name)
     target_sources(${name} PRIVATE ${dir}/rotated/x86_kernels.cpp)
     target_compile_definitions(${name} PRIVATE DSSPIN_KERNEL_X86)
   endif()
+  # On the host the forward-mapped rotation counts the positions it works
+  # out, so that a test can bound its work without timing it; the DS build
+  # leaves the count out.
+  if(NOT CMAKE_CROSSCOMPILING)
+    target_compile_definitions(${name} PRIVATE DSSPIN_COUNT_DRAW_WORK)
+  endif()
   get_filename_component(root ${dir}/.. ABSOLUTE)
   target_include_directories(${name} PUBLIC ${root}/include ${root}/platform ${root}/source)
 endfunction()

@@ -2,6 +2,7 @@
 // host device started in-process and unpaced.
 #include "prep.h"
 #include "host/device.h"
+#include "support/turn.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,6 @@
 #include <cstdint>
 
 namespace {
-
-// The loop's step, as run() writes it: added in double, rounded to float.
-float step(float angle)
-{
-    return (float)((double)angle + 0.02);
-}
 
 TEST(AngleCourse, StepsLandOnKnownFloats)
 {
@@ -27,7 +22,7 @@ TEST(AngleCourse, StepsLandOnKnownFloats)
     uint32_t taken = 0;
     for (const Mark& mark : marks) {
         for (; taken < mark.steps; ++taken)
-            angle = step(angle);
+            angle = nextAngle(angle);
         EXPECT_EQ(std::bit_cast<uint32_t>(angle), mark.bits) << "after " << mark.steps;
     }
 }
@@ -36,12 +31,12 @@ TEST(AngleCourse, StopsAtTwoToTheNineteenth)
 {
     float angle = 0;
     for (uint32_t taken = 0; taken < 22918662; ++taken)
-        angle = step(angle);
+        angle = nextAngle(angle);
     EXPECT_LT(angle, 524288.0f);
-    angle = step(angle);
+    angle = nextAngle(angle);
     EXPECT_EQ(angle, 524288.0f);
     for (int more = 0; more < 1000; ++more)
-        angle = step(angle);
+        angle = nextAngle(angle);
     EXPECT_EQ(angle, 524288.0f);
 }
 

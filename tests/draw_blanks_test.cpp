@@ -1,14 +1,15 @@
-// The forward-mapped rotation: its figures at angle 0 and 0.5, the pivot
-// that stays put, bit-for-bit agreement with the plain oracle in reference/
-// over random arguments, and nothing stored for a turn that is not finite.
+// The forward-mapped rotation's figures: angle 0 and 0.5, the pivot that
+// stays put, the source never read, and nothing stored for a turn that is
+// not finite. The comparison with the oracle over many arguments is
+// draw_oracle_test's.
 #include "prep.h"
 #include "reference/primitives_reference.h"
+#include "support/guarded.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -27,24 +28,24 @@ std::vector<u16> numberedPicture(int length)
 // Draws into a visible area cleared to 0, so a stored pixel is one with
 // bit 15 set, and checks the guard memory.
 struct Drawn {
-    GuardedScreen screen;
+    guarded::Screen screen;
     std::vector<u16> picture;
 
     Drawn(u16 bufferX, u16 bufferY, u16 width, u8 height, float angle)
         : picture(numberedPicture(width * height))
     {
         screen.fillVisible(0);
-        drawBitmapWithBlanks(nullptr, screen.screen, bufferX, bufferY, picture.data(), 0, 0,
+        drawBitmapWithBlanks(nullptr, screen.pixels(), bufferX, bufferY, picture.data(), 0, 0,
                              width, height, angle);
-        EXPECT_TRUE(screen.guardIntact());
+        EXPECT_TRUE(screen.hiddenRowsIntact());
     }
     bool stored(int column, int row) const { return screen.at(column, row) & 0x8000; }
     int element(int column, int row) const { return screen.at(column, row) & 0x7FFF; }
     int storedCount() const
     {
         int count = 0;
-        for (int k = 0; k < GuardedScreen::kVisible; ++k)
-            count += (screen.screen[k] & 0x8000) != 0;
+        for (int k = 0; k < guarded::Screen::kVisible; ++k)
+            count += (screen.pixels()[k] & 0x8000) != 0;
         return count;
     }
 };
@@ -160,12 +161,12 @@ TEST(BitmapWithBlanks, PivotStaysInPlaceAtEveryAngle)
 TEST(BitmapWithBlanks, NeverReadsTheSourceBuffer)
 {
     std::vector<u16> picture = numberedPicture(kDemoWidth * kDemoHeight);
-    GuardedScreen withoutSource, ontoItself;
-    drawBitmapWithBlanks(nullptr, withoutSource.screen, kDemoX, kDemoY, picture.data(), 0, 0,
+    guarded::Screen withoutSource, ontoItself;
+    drawBitmapWithBlanks(nullptr, withoutSource.pixels(), kDemoX, kDemoY, picture.data(), 0, 0,
                          kDemoWidth, kDemoHeight, 1.1f);
-    drawBitmapWithBlanks(ontoItself.screen, ontoItself.screen, kDemoX, kDemoY, picture.data(), 0,
+    drawBitmapWithBlanks(ontoItself.pixels(), ontoItself.pixels(), kDemoX, kDemoY, picture.data(), 0,
                          0, kDemoWidth, kDemoHeight, 1.1f);
-    EXPECT_EQ(withoutSource.memory, ontoItself.memory);
+    EXPECT_TRUE(withoutSource.sameMemory(ontoItself));
 }
 
 TEST(BitmapWithBlanks, NonFiniteAnglesDrawNothing)
@@ -174,48 +175,10 @@ TEST(BitmapWithBlanks, NonFiniteAnglesDrawNothing)
     for (float angle : {std::numeric_limits<float>::infinity(),
                         -std::numeric_limits<float>::infinity(),
                         std::numeric_limits<float>::quiet_NaN()}) {
-        GuardedScreen untouched, drawn;
-        drawBitmapWithBlanks(nullptr, drawn.screen, kDemoX, kDemoY, picture.data(), 0, 0,
+        guarded::Screen untouched, drawn;
+        drawBitmapWithBlanks(nullptr, drawn.pixels(), kDemoX, kDemoY, picture.data(), 0, 0,
                              kDemoWidth, kDemoHeight, angle);
-        EXPECT_EQ(drawn.memory, untouched.memory) << angle;
-    }
-}
-
-// Random pictures, offsets, places and turns, some wide enough for the
-// element numbers to wrap past 65535; the picture holds exactly the
-// elements the arguments reach, so a tool such as valgrind would catch a
-// read past its end.
-TEST(BitmapWithBlanks, MatchesTheOracleOnRandomArguments)
-{
-    std::mt19937 random(2024);
-    auto uniform = [&](int low, int high) {
-        return std::uniform_int_distribution<int>(low, high)(random);
-    };
-    for (int call = 0; call < 600; ++call) {
-        bool wide = call % 10 == 0;
-        u16 width = wide ? uniform(300, 65535) : uniform(0, 300);
-        u8 height = wide ? uniform(1, 3) : uniform(0, 255);
-        u8 bitmapX = uniform(0, 255), bitmapY = uniform(0, 255);
-        bool far = call % 7 == 0;
-        u16 bufferX = far ? uniform(0, 65535) : uniform(0, 300);
-        u16 bufferY = far ? uniform(0, 65535) : uniform(0, 250);
-        float angle = std::uniform_real_distribution<float>(-10.0f, 10.0f)(random);
-        long long reach = bitmapX + (static_cast<long long>(bitmapY) + height) * width;
-        std::vector<u16> picture(std::max<long long>(std::min<long long>(reach, 65536), 1));
-        for (u16& pixel : picture)
-            pixel = random();
-        SCOPED_TRACE(::testing::Message() << "width " << width << " height " << int(height)
-                                          << " bitmap " << int(bitmapX) << "," << int(bitmapY)
-                                          << " at " << bufferX << "," << bufferY << " angle "
-                                          << angle);
-
-        GuardedScreen drawn, expected;
-        drawBitmapWithBlanks(nullptr, drawn.screen, bufferX, bufferY, picture.data(), bitmapX,
-                             bitmapY, width, height, angle);
-        referenceBitmapWithBlanks(nullptr, expected.screen, bufferX, bufferY, picture.data(),
-                                  bitmapX, bitmapY, width, height, angle);
-        ASSERT_TRUE(drawn.guardIntact());
-        ASSERT_EQ(drawn.memory, expected.memory);
+        EXPECT_TRUE(drawn.sameMemory(untouched)) << angle;
     }
 }
 

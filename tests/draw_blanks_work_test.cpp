@@ -1,10 +1,11 @@
 // The forward-mapped rotation's work is bounded by the visible area: a
 // picture 65535 wide and 255 tall, on the screen, across its edge or far
 // off it, must work out few more positions than it stores, and still store
-// exactly what the plain oracle does. This test builds its own copy of the
-// drawing module with the work counter on (DSSPIN_COUNT_DRAW_WORK).
+// exactly what the plain oracle does. The host build of the drawing module
+// keeps the work counter (DSSPIN_COUNT_DRAW_WORK).
 #include "prep.h"
 #include "reference/primitives_reference.h"
+#include "support/guarded.h"
 
 #include <gtest/gtest.h>
 
@@ -49,16 +50,16 @@ TEST(BitmapWithBlanksWork, WideOrFarOffPicturesCostTheirVisiblePart)
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "width " << c.width << " at " << c.bufferX << "," << c.bufferY
                                           << " angle " << c.angle);
-        GuardedScreen drawn, expected;
+        guarded::Screen drawn, expected;
         blankPositionsWorkedOut = 0;
-        drawBitmapWithBlanks(nullptr, drawn.screen, c.bufferX, c.bufferY, picture.data(), 7, 3,
+        drawBitmapWithBlanks(nullptr, drawn.pixels(), c.bufferX, c.bufferY, picture.data(), 7, 3,
                              c.width, height, c.angle);
         unsigned long long worked = blankPositionsWorkedOut;
         std::size_t stores =
             referenceBlankLandings(c.bufferX, c.bufferY, 7, 3, c.width, height, c.angle).size();
-        referenceBitmapWithBlanks(nullptr, expected.screen, c.bufferX, c.bufferY, picture.data(),
+        referenceBitmapWithBlanks(nullptr, expected.pixels(), c.bufferX, c.bufferY, picture.data(),
                                   7, 3, c.width, height, c.angle);
-        EXPECT_TRUE(drawn.memory == expected.memory);
+        EXPECT_TRUE(drawn.sameMemory(expected));
         EXPECT_LE(worked, stores + kSearchPerRow * height) << stores << " stores";
     }
 }

@@ -1,45 +1,22 @@
 // The line, the distance and the two disc routines: their figures, the
-// line's colour from chosen rand results, bit-for-bit agreement with the
-// plain oracles in reference/ over random arguments, and far-off, huge or
-// NaN arguments that must store nothing outside the visible area and end
-// promptly.
+// line's colour from chosen rand results, and far-off, huge or NaN
+// arguments that must store nothing outside the visible area. The
+// comparison with the oracles over many arguments is draw_oracle_test's,
+// the safety over any arguments draw_safety_test's.
 #include "prep.h"
 #include "reference/primitives_reference.h"
+#include "support/guarded.h"
+#include "support/scripted_rand.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
 #include <limits>
-#include <random>
 #include <set>
 #include <utility>
 #include <vector>
-
-// drawLine takes its colour from the C library's rand. This executable
-// defines rand itself: the linker resolves the drawing library's call to
-// this definition before it looks at the C library, so the tests choose the
-// results without the routine changing. Scripted results come first; once
-// they run out a fixed sequence keeps every run the same.
-namespace {
-std::deque<int> scriptedRandResults;
-long randCalls = 0;
-unsigned fallbackState = 1;
-} // namespace
-
-int rand() noexcept
-{
-    ++randCalls;
-    if (!scriptedRandResults.empty()) {
-        int result = scriptedRandResults.front();
-        scriptedRandResults.pop_front();
-        return result;
-    }
-    fallbackState = fallbackState * 1103515245u + 12345u;
-    return (fallbackState >> 1) & RAND_MAX;
-}
 
 namespace {
 
@@ -50,7 +27,7 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // Positions of the visible area whose pixel differs from `before`.
-Positions changed(const GuardedScreen& screen, const GuardedScreen& before)
+Positions changed(const guarded::Screen& screen, const guarded::Screen& before)
 {
     Positions positions;
     for (int row = 0; row < 192; ++row)
@@ -79,12 +56,12 @@ Positions joined(Positions a, const Positions& b)
 // visible area is cleared to 0 and rand gives 1, 1, 1.
 Positions lineStores(int x1, int y1, int x2, int y2)
 {
-    GuardedScreen blank, screen;
+    guarded::Screen blank, screen;
     blank.fillVisible(0);
     screen.fillVisible(0);
-    scriptedRandResults = {1, 1, 1};
-    drawLine(screen.screen, x1, y1, x2, y2);
-    EXPECT_TRUE(screen.guardIntact());
+    scriptRand({1, 1, 1});
+    drawLine(screen.pixels(), x1, y1, x2, y2);
+    EXPECT_TRUE(screen.hiddenRowsIntact());
     for (const Position& position : changed(screen, blank))
         EXPECT_EQ(screen.at(position.first, position.second), 0x7FFF);
     return changed(screen, blank);
@@ -138,71 +115,14 @@ TEST(Line, ColourSpillsFromThreeRandResults)
         {2, 0, 0, 0xF800}, {1, 2, 3, 0x7FDD}, {0, 0, 0, 0x0000},
     };
     for (const ColourCase& c : cases) {
-        GuardedScreen screen;
-        scriptedRandResults = {c.first, c.second, c.third};
-        long callsBefore = randCalls;
-        drawLine(screen.screen, 10, 10, 10, 10);
-        EXPECT_EQ(randCalls - callsBefore, 3);
+        guarded::Screen screen;
+        scriptRand({c.first, c.second, c.third});
+        long callsBefore = randCallCount();
+        drawLine(screen.pixels(), 10, 10, 10, 10);
+        EXPECT_EQ(randCallCount() - callsBefore, 3);
         EXPECT_EQ(screen.at(10, 10), c.color) << c.first << " " << c.second << " " << c.third;
         EXPECT_EQ(referenceLineColor(c.first, c.second, c.third), c.color);
     }
-}
-
-// Colours from any rand results, and end points anywhere in the visible
-// area, or a few hundred pixels off it, where only the visible part of the
-// path may be stored.
-TEST(Line, MatchesTheOracleOnRandomEndPoints)
-{
-    std::mt19937 random(7);
-    auto uniform = [&](int low, int high) {
-        return std::uniform_int_distribution<int>(low, high)(random);
-    };
-    for (int call = 0; call < 4000; ++call) {
-        bool offScreen = call % 2 == 1;
-        int x1 = offScreen ? uniform(-600, 900) : uniform(0, 255);
-        int y1 = offScreen ? uniform(-600, 800) : uniform(0, 191);
-        int x2 = offScreen ? uniform(-600, 900) : uniform(0, 255);
-        int y2 = offScreen ? uniform(-600, 800) : uniform(0, 191);
-        std::vector<int> results = {uniform(0, RAND_MAX), uniform(0, RAND_MAX),
-                                    uniform(0, RAND_MAX)};
-
-        GuardedScreen drawn, expected;
-        scriptedRandResults.assign(results.begin(), results.end());
-        drawLine(drawn.screen, x1, y1, x2, y2);
-        scriptedRandResults.assign(results.begin(), results.end());
-        referenceLine(expected.screen, x1, y1, x2, y2);
-        ASSERT_TRUE(drawn.guardIntact());
-        ASSERT_EQ(drawn.memory, expected.memory)
-            << "(" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")";
-    }
-}
-
-// Where pixel k of a line lies, in the closed form of its lagging error
-// term, worked in 128 bits so that no pair of ints can overflow it; only
-// the pixels whose major coordinate is on the screen are worked out.
-Positions visibleClosedFormPath(int x1, int y1, int x2, int y2)
-{
-    __int128 xDiff = (__int128)x2 - x1, yDiff = (__int128)y2 - y1;
-    bool horizontal = (xDiff < 0 ? -xDiff : xDiff) > (yDiff < 0 ? -yDiff : yDiff);
-    __int128 majorStart = horizontal ? x1 : y1, minorStart = horizontal ? y1 : x1;
-    __int128 majorDiff = horizontal ? xDiff : yDiff, minorDiff = horizontal ? yDiff : xDiff;
-    int majorSign = majorDiff < 0 ? -1 : 1, minorSign = minorDiff < 0 ? -1 : 1;
-    __int128 major = majorDiff * majorSign, minor = minorDiff * minorSign;
-    int majorEnd = horizontal ? 256 : 192;
-
-    Positions positions;
-    for (int coordinate = 0; coordinate < majorEnd; ++coordinate) {
-        __int128 k = (coordinate - majorStart) * majorSign;
-        if (k < 0 || k > major)
-            continue;
-        __int128 minorSteps = k * minor == 0 ? 0 : (k * minor - 1) / major;
-        __int128 other = minorStart + minorSign * minorSteps;
-        Position position = horizontal ? Position(coordinate, (int)other)
-                                       : Position((int)other, coordinate);
-        if (other >= 0 && other < (horizontal ? 192 : 256))
-            positions.insert(position);
-    }
-    return positions;
 }
 
 TEST(Line, FarOffEndPointsStoreOnlyTheVisiblePartOfThePath)
@@ -219,21 +139,6 @@ TEST(Line, FarOffEndPointsStoreOnlyTheVisiblePartOfThePath)
     EXPECT_EQ(lineStores(INT_MIN, INT_MAX, INT_MAX, INT_MIN), Positions{});
     EXPECT_EQ(lineStores(300, 300, 300, 300), Positions{});
     EXPECT_EQ(lineStores(-1, 5, -1, 5), Positions{});
-
-    std::mt19937 random(11);
-    auto anywhere = [&]() {
-        switch (random() % 4) {
-        case 0: return std::uniform_int_distribution<int>(INT_MIN, INT_MAX)(random);
-        case 1: return std::uniform_int_distribution<int>(-100000, 100000)(random);
-        case 2: return std::uniform_int_distribution<int>(-5, 260)(random);
-        default: return random() % 2 ? INT_MIN : INT_MAX;
-        }
-    };
-    for (int call = 0; call < 3000; ++call) {
-        int x1 = anywhere(), y1 = anywhere(), x2 = anywhere(), y2 = anywhere();
-        ASSERT_EQ(lineStores(x1, y1, x2, y2), visibleClosedFormPath(x1, y1, x2, y2))
-            << "(" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")";
-    }
 }
 
 TEST(Dist, RoundsTheDoubleRootOfTheSumOfSquares)
@@ -241,16 +146,6 @@ TEST(Dist, RoundsTheDoubleRootOfTheSumOfSquares)
     EXPECT_EQ(dist(3, 4, 0, 0), 5.0f);
     EXPECT_EQ(dist(10, 10, 10, 10), 0.0f);
     EXPECT_EQ(dist(0, 0, 1, 1), 1.41421354f);
-
-    std::mt19937 random(3);
-    std::uniform_int_distribution<int> near(-30000, 30000);
-    for (int k = 0; k < 100000; ++k) {
-        int i = near(random), j = near(random), mx = near(random), my = near(random);
-        if ((long long)(i - mx) * (i - mx) + (long long)(j - my) * (j - my) > INT_MAX)
-            continue;
-        ASSERT_EQ(dist(i, j, mx, my), referenceDist(i, j, mx, my)) << i << " " << j << " "
-                                                                   << mx << " " << my;
-    }
 }
 
 TEST(Dist, SumsTooLargeForAnIntStillGiveTheDistance)
@@ -271,15 +166,14 @@ struct Balls {
 Balls drawBalls(int x1, int y1, float myRadius)
 {
     const u16 color = 0x8123;
-    GuardedScreen before(0x0000), ball(0x0000), source(0x4000), dest(0x0000);
+    guarded::Screen before, ball, source("source frame buffer", 0, 0x4000), dest;
     before.fillVisible(0);
     ball.fillVisible(0);
     dest.fillVisible(0);
-    drawBall(ball.screen, x1, y1, myRadius, color);
-    drawBackBall(source.screen, dest.screen, x1, y1, myRadius);
-    EXPECT_TRUE(ball.guardIntact());
-    EXPECT_TRUE(dest.guardIntact());
-    EXPECT_TRUE(source.guardIntact());
+    drawBall(ball.pixels(), x1, y1, myRadius, color);
+    drawBackBall(source.pixels(), dest.pixels(), x1, y1, myRadius);
+    EXPECT_TRUE(ball.hiddenRowsIntact());
+    EXPECT_TRUE(dest.hiddenRowsIntact());
 
     Balls balls{changed(ball, before), changed(dest, before)};
     for (const Position& p : balls.stored)
@@ -322,45 +216,6 @@ TEST(Ball, DiscsAndTheirSquares)
         {255, 191, 2.0f, rectangle(254, 255, 190, 191), rectangle(253, 255, 189, 191)},
         {1000, 1000, 5.0f, none, none},
     });
-}
-
-TEST(Ball, MatchesTheOraclesOnRandomArguments)
-{
-    std::mt19937 random(5);
-    auto uniform = [&](int low, int high) {
-        return std::uniform_int_distribution<int>(low, high)(random);
-    };
-    for (int call = 0; call < 1500; ++call) {
-        int x1 = uniform(-30, 285), y1 = uniform(-30, 221);
-        float myRadius = call % 3 == 0 ? uniform(-2, 40)
-                                       : std::uniform_real_distribution<float>(-2, 40)(random);
-        u16 color = random();
-        SCOPED_TRACE(::testing::Message() << "(" << x1 << ", " << y1 << ") radius "
-                                          << myRadius);
-
-        GuardedScreen drawn, expected, source(0x4000);
-        drawBall(drawn.screen, x1, y1, myRadius, color);
-        referenceBall(expected.screen, x1, y1, myRadius, color);
-        ASSERT_EQ(drawn.memory, expected.memory);
-
-        GuardedScreen restored, expectedRestored;
-        drawBackBall(source.screen, restored.screen, x1, y1, myRadius);
-        referenceBackBall(source.screen, expectedRestored.screen, x1, y1, myRadius);
-        ASSERT_EQ(restored.memory, expectedRestored.memory);
-    }
-}
-
-TEST(Ball, EveryStoredPositionIsRestoredByTheBackBall)
-{
-    std::mt19937 random(9);
-    for (int call = 0; call < 300; ++call) {
-        int x1 = std::uniform_int_distribution<int>(-10, 265)(random);
-        int y1 = std::uniform_int_distribution<int>(-10, 201)(random);
-        float myRadius = std::uniform_real_distribution<float>(0, 20)(random);
-        Balls balls = drawBalls(x1, y1, myRadius);
-        for (const Position& p : balls.stored)
-            ASSERT_TRUE(balls.restored.count(p)) << x1 << " " << y1 << " " << myRadius;
-    }
 }
 
 // Radii and centres past any screen: a square of 1e30 pixels would never

@@ -1,9 +1,11 @@
-// The rotated-picture renderer: its figures with the demo's arguments, the
-// triangle test, and bit-for-bit agreement with the plain oracle in
-// reference/ on the demo's turn, random pictures and awkward arguments.
+// The rotated-picture renderer's figures with the demo's arguments, at the
+// edges of the visible area and with nothing to draw from, for every
+// kernel; and the triangle test. The comparison with the oracle over many
+// arguments is draw_oracle_test's.
 #include "prep.h"
 #include "reference/rotated_reference.h"
 #include "support/guarded.h"
+#include "support/kernels.h"
 
 #include <gtest/gtest.h>
 
@@ -15,25 +17,22 @@
 
 namespace {
 
-constexpr int kScreen = 256 * 192;
-
-// Two frame buffers with a screen's worth of guard memory on either side,
-// so that a stray read or write outside the visible area shows up, and an
-// access past the guard memory faults (support/guarded.h). Every
-// kind of pixel is told apart by its top bits: picture pixels have bit 15
-// set, the clean background bit 14, the untouched destination bit 13.
+// The two frame buffers on guarded memory (support/guarded.h), so that a
+// stray access outside them faults and a store below row 191 shows in the
+// hidden rows. Every kind of pixel of the visible area is told apart by its
+// top bits: picture pixels have bit 15 set, the clean background bit 14,
+// the untouched destination bit 13.
 struct Screens {
-    using Memory = std::vector<u16, guarded::Allocator<u16>>;
-    Memory sourceMemory = Memory(3 * kScreen);
-    Memory destMemory = Memory(3 * kScreen);
-    u16* source = sourceMemory.data() + kScreen;
-    u16* dest = destMemory.data() + kScreen;
+    guarded::Screen sourceScreen{"source frame buffer", 0};
+    guarded::Screen destScreen{"destination frame buffer"};
+    u16* source = sourceScreen.pixels();
+    u16* dest = destScreen.pixels();
 
     Screens()
     {
-        for (int k = 0; k < 3 * kScreen; ++k) {
-            sourceMemory[k] = 0x4000 | (k & 0x3FFF);
-            destMemory[k] = 0x2000 | (k & 0x1FFF);
+        for (int k = 0; k < guarded::Screen::kVisible; ++k) {
+            source[k] = 0x4000 | (k & 0x3FFF);
+            dest[k] = 0x2000 | (k & 0x1FFF);
         }
     }
     u16 at(int column, int row) const { return dest[row * 256 + column]; }
@@ -45,7 +44,7 @@ struct Screens {
     }
     bool isUntouched(int column, int row) const
     {
-        return at(column, row) == (0x2000 | ((kScreen + row * 256 + column) & 0x1FFF));
+        return at(column, row) == (0x2000 | ((row * 256 + column) & 0x1FFF));
     }
 };
 
@@ -107,14 +106,16 @@ Census takeCensus(const Screens& screens)
 
 void expectGuardsUntouched(const Screens& screens)
 {
-    for (int k = 0; k < kScreen; ++k) {
-        ASSERT_EQ(screens.destMemory[k], 0x2000 | (k & 0x1FFF)) << "before, element " << k;
-        int after = 2 * kScreen + k;
-        ASSERT_EQ(screens.destMemory[after], 0x2000 | (after & 0x1FFF)) << "after, " << k;
-    }
+    EXPECT_TRUE(screens.destScreen.hiddenRowsIntact()) << screens.destScreen.firstHiddenChange();
 }
 
-TEST(RotatedFigures, UprightPictureAndItsMendedEdge)
+// The figures hold for every kernel.
+class RotatedFigures : public WithEachKernel {};
+RUN_WITH_EACH_KERNEL(RotatedFigures);
+class RotatedMends : public WithEachKernel {};
+RUN_WITH_EACH_KERNEL(RotatedMends);
+
+TEST_P(RotatedFigures, UprightPictureAndItsMendedEdge)
 {
     Screens screens;
     std::vector<u16> picture = numberedPicture(86 * 77, 65536);
@@ -144,7 +145,7 @@ TEST(RotatedFigures, UprightPictureAndItsMendedEdge)
     expectGuardsUntouched(screens);
 }
 
-TEST(RotatedFigures, HalfRadianTurn)
+TEST_P(RotatedFigures, HalfRadianTurn)
 {
     Screens screens;
     std::vector<u16> picture = numberedPicture(86 * 77, 65536);
@@ -281,92 +282,7 @@ TEST(TriangleTest, DifferencesWrapAtTheEndsOfTheIntRange)
     }
 }
 
-// Draws the same call with the renderer and with the oracle into two equal
-// pairs of screens and demands equal frame buffers, guards included.
-struct Call {
-    u16 bufferX, bufferY;
-    u8 bitmapX, bitmapY;
-    u16 width;
-    u8 height;
-    float angle;
-};
-
-void expectSameAsOracle(Screens& mine, Screens& oracle, u16* picture, const Call& c)
-{
-    drawRotatedBitMap(mine.source, mine.dest, c.bufferX, c.bufferY, picture, c.bitmapX,
-                      c.bitmapY, c.width, c.height, c.angle);
-    referenceRotatedBitMap(oracle.source, oracle.dest, c.bufferX, c.bufferY, picture,
-                           c.bitmapX, c.bitmapY, c.width, c.height, c.angle);
-    ASSERT_TRUE(mine.destMemory == oracle.destMemory)
-        << "at " << c.bufferX << "," << c.bufferY << " offset " << int(c.bitmapX) << ","
-        << int(c.bitmapY) << " size " << c.width << "x" << int(c.height) << " angle "
-        << c.angle;
-}
-
-TEST(RotatedAgainstOracle, DemoTurnFrameByFrame)
-{
-    Screens mine, oracle;
-    std::vector<u16> picture = numberedPicture(86 * 77, 86 * 77);
-    float angle = 0;
-    for (int pass = 0; pass < 315; ++pass) {
-        expectSameAsOracle(mine, oracle, picture.data(), {50, 80, 0, 0, 86, 77, angle});
-        angle = (float)((double)angle + 0.02);
-    }
-    expectGuardsUntouched(mine);
-}
-
-TEST(RotatedAgainstOracle, RandomPicturesInsideTheScreen)
-{
-    std::mt19937 random(20240611);
-    auto upTo = [&](int most) { return std::uniform_int_distribution<int>(0, most)(random); };
-    for (int trial = 0; trial < 400; ++trial) {
-        Call c{};
-        c.width = 1 + upTo(90);
-        c.height = 1 + upTo(90);
-        c.bitmapX = upTo(255);
-        c.bitmapY = upTo(20);
-        c.angle = std::uniform_real_distribution<float>(-40.0f, 40.0f)(random);
-        // The turned corners stay within half the diagonal of the centre.
-        int reach = (int)std::ceil(std::hypot(c.width, c.height) / 2) + 2;
-        int cx = c.width / 2, cy = c.height / 2;
-        c.bufferX = reach - cx + upTo(std::max(0, 255 - 2 * reach));
-        c.bufferY = reach - cy + upTo(std::max(0, 191 - 2 * reach));
-        int length = c.bitmapX + (c.bitmapY + c.height) * c.width;
-        std::vector<u16> picture(length);
-        for (u16& pixel : picture)
-            pixel = (u16)random();
-        Screens mine, oracle;
-        expectSameAsOracle(mine, oracle, picture.data(), c);
-    }
-}
-
-TEST(RotatedAgainstOracle, AwkwardArguments)
-{
-    const Call calls[] = {
-        {0, 0, 0, 0, 86, 77, 0.3f},        // box over the top-left edge
-        {1, 1, 0, 0, 86, 77, 0.0f},        // ring in column 0 and row 0
-        {200, 150, 0, 0, 86, 77, 1.1f},    // over the right and bottom edges
-        {65500, 100, 0, 0, 86, 77, 2.0f},  // columns that would wrap as u16
-        {100, 65500, 0, 0, 86, 77, -2.0f}, // rows that would wrap as u16
-        {20, 10, 0, 0, 400, 200, 0.7f},    // element numbers cut to 16 bits
-        {30, 30, 255, 255, 120, 90, 4.0f}, // large offsets
-        {100, 100, 0, 0, 1, 1, 0.8f},      // one pixel
-        {100, 100, 0, 0, 1, 40, 1.3f},     // one column
-        {100, 100, 0, 0, 60, 1, 2.9f},     // one row
-        {100, 100, 0, 0, 86, 77, 1e7f},    // huge angle
-    };
-    for (const Call& c : calls) {
-        int length = c.bitmapX + (c.bitmapY + c.height) * c.width;
-        std::vector<u16> picture(length);
-        for (int k = 0; k < length; ++k)
-            picture[k] = (u16)(k * 40503u);
-        Screens mine, oracle;
-        expectSameAsOracle(mine, oracle, picture.data(), c);
-        expectGuardsUntouched(mine);
-    }
-}
-
-TEST(RotatedMends, EdgesOfTheVisibleArea)
+TEST_P(RotatedMends, EdgesOfTheVisibleArea)
 {
     std::vector<u16> picture = numberedPicture(86 * 77, 86 * 77);
     {
@@ -395,7 +311,7 @@ TEST(RotatedMends, EdgesOfTheVisibleArea)
     }
 }
 
-TEST(RotatedMends, NothingToDrawFrom)
+TEST_P(RotatedMends, NothingToDrawFrom)
 {
     // No pixel may be read: a null picture would fault if one were.
     const float notFinite[] = {std::numeric_limits<float>::quiet_NaN(),
@@ -404,8 +320,15 @@ TEST(RotatedMends, NothingToDrawFrom)
     for (float angle : notFinite) {
         Screens screens, untouched;
         drawRotatedBitMap(screens.source, screens.dest, 50, 80, nullptr, 0, 0, 86, 77, angle);
-        EXPECT_TRUE(screens.destMemory == untouched.destMemory) << angle;
+        EXPECT_TRUE(screens.destScreen.sameMemory(untouched.destScreen)) << angle;
     }
+    struct Call {
+        u16 bufferX, bufferY;
+        u8 bitmapX, bitmapY;
+        u16 width;
+        u8 height;
+        float angle;
+    };
     const Call empty[] = {{50, 80, 3, 4, 0, 77, 0.4f}, {50, 80, 3, 4, 86, 0, 0.4f},
                           {50, 80, 0, 0, 0, 0, 1.0f}};
     for (const Call& c : empty) {
@@ -418,7 +341,7 @@ TEST(RotatedMends, NothingToDrawFrom)
         Screens oracle;
         referenceRotatedBitMap(oracle.source, oracle.dest, c.bufferX, c.bufferY, nullptr,
                                c.bitmapX, c.bitmapY, c.width, c.height, c.angle);
-        EXPECT_TRUE(screens.destMemory == oracle.destMemory) << c.width << "x" << int(c.height);
+        EXPECT_TRUE(screens.destScreen.sameMemory(oracle.destScreen)) << c.width << "x" << int(c.height);
     }
 }
 

@@ -1,7 +1,7 @@
 // The balls example: in every frame the upper screen shows the demo's
 // picture with one white disc on it, nothing left of the disc's earlier
 // places, and the disc moves.
-#include "examples_run.h"
+#include "support/program_run.h"
 #include "reference/primitives_reference.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 namespace {
 
-using examples::kScreen;
+using programs::kScreen;
 
 constexpr int kRadius = 12;
 constexpr u16 kBallColour = 0xFFFF;
@@ -30,7 +30,7 @@ Centre findDisc(const std::vector<unsigned char>& rgb, const std::vector<u16>& p
     int left = 256, right = -1, top = 192, bottom = -1;
     for (int p = 0; p < kScreen; ++p) {
         unsigned char background[3];
-        examples::shownRgb(picture[p], background);
+        programs::shownRgb(picture[p], background);
         if (rgb[3 * p] != background[0] || rgb[3 * p + 1] != background[1] ||
             rgb[3 * p + 2] != background[2]) {
             left = std::min(left, p % 256), right = std::max(right, p % 256);
@@ -43,16 +43,16 @@ Centre findDisc(const std::vector<unsigned char>& rgb, const std::vector<u16>& p
 TEST(BallsExample, EveryFrameShowsOneDiscOnTheCleanPicture)
 {
     const std::string folder = std::string(DSSPIN_TEST_OUTPUT_DIR) + "/balls-frames";
-    examples::runAndRecord(DSSPIN_EXAMPLE, kFrames, folder);
+    programs::runAndRecord(DSSPIN_EXAMPLE, kFrames, folder);
     ASSERT_FALSE(::testing::Test::HasFailure());
     const std::vector<u16> upper =
-        examples::readPicture(DSSPIN_PICTURES_DIR, "zuvak_fun_img_bin", kScreen);
+        programs::readPicture(DSSPIN_PICTURES_DIR, "zuvak_fun_img_bin", kScreen);
     const std::vector<u16> lower =
-        examples::readPicture(DSSPIN_PICTURES_DIR, "splash_bounce_img_bin", kScreen);
+        programs::readPicture(DSSPIN_PICTURES_DIR, "splash_bounce_img_bin", kScreen);
 
     std::vector<Centre> centres;
     for (int frame = 1; frame <= kFrames; ++frame) {
-        const std::vector<unsigned char> rgb = examples::readFrame(folder, frame);
+        const std::vector<unsigned char> rgb = programs::readFrame(folder, frame);
         ASSERT_EQ(rgb.size(), size_t(2 * kScreen * 3)) << "frame " << frame;
         const Centre centre = findDisc(rgb, upper);
         centres.push_back(centre);
@@ -63,7 +63,7 @@ TEST(BallsExample, EveryFrameShowsOneDiscOnTheCleanPicture)
         expected.insert(expected.end(), lower.begin(), lower.end());
         for (int p = 0; p < 2 * kScreen; ++p) {
             unsigned char want[3];
-            examples::shownRgb(expected[p], want);
+            programs::shownRgb(expected[p], want);
             ASSERT_TRUE(rgb[3 * p] == want[0] && rgb[3 * p + 1] == want[1] &&
                         rgb[3 * p + 2] == want[2])
                 << "frame " << frame << ", " << (p < kScreen ? "upper" : "lower")

@@ -1,7 +1,8 @@
 // The blanks example: the same picture turning on both screens, solid above
 // (inverse mapping) and with blanks below (forward mapping), each on a
 // plain background that the previous frame's picture no longer marks.
-#include "examples_run.h"
+#include "support/program_run.h"
+#include "support/turn.h"
 #include "reference/primitives_reference.h"
 #include "reference/rotated_reference.h"
 
@@ -11,28 +12,22 @@
 
 namespace {
 
-using examples::kScreen;
+using programs::kScreen;
 
 constexpr u16 kBackground = 0xFC1F; // the example's plain magenta
 
 std::vector<u16> smallPicture()
 {
-    return examples::readPicture(DSSPIN_PICTURES_DIR, "click1_img_bin", 86 * 77);
+    return programs::readPicture(DSSPIN_PICTURES_DIR, "click1_img_bin", 86 * 77);
 }
 
-// The angle the example draws at in its last frame: one 0.02 step per
-// frame, added in double and rounded, as the demo does.
-float angleAtFrame(int frames)
-{
-    float angle = 0;
-    for (int pass = 1; pass < frames; ++pass)
-        angle = (float)((double)angle + 0.02);
-    return angle;
-}
+// The angle the example draws at in its last frame: it steps as the demo
+// does, once a frame.
+float angleAtFrame(int frames) { return angleOfPass(frames - 1); }
 
-examples::Vram runBlanks(int frames)
+programs::Vram runBlanks(int frames)
 {
-    return examples::runAndSaveVram(
+    return programs::runAndSaveVram(
         DSSPIN_EXAMPLE, frames,
         std::string(DSSPIN_TEST_OUTPUT_DIR) + "/blanks-" + std::to_string(frames) + ".bin");
 }
@@ -109,7 +104,7 @@ void expectScreen(const u16* screen, const std::vector<u16>& expected, const cha
 
 TEST(BlanksExample, UprightBothScreensAreSolid)
 {
-    examples::Vram vram = runBlanks(1);
+    programs::Vram vram = runBlanks(1);
     EXPECT_EQ(enclosedBackground(vram.upper()), 0);
     EXPECT_EQ(enclosedBackground(vram.lower()), 0);
     // Upright, the inverse mapping covers the picture and a column and a
@@ -122,7 +117,7 @@ TEST(BlanksExample, UprightBothScreensAreSolid)
 TEST(BlanksExample, TurnedOnlyTheLowerScreenHasBlanks)
 {
     const int frames = 40;
-    examples::Vram vram = runBlanks(frames);
+    programs::Vram vram = runBlanks(frames);
     EXPECT_EQ(enclosedBackground(vram.upper()), 0);
     EXPECT_GT(enclosedBackground(vram.lower()), 500);
     EXPECT_GT(pictureArea(vram.upper()), 6000);

@@ -1,7 +1,7 @@
 // The lines example: a fan of lines from the middle of the upper screen to
 // its edge, one more each frame, each line in one colour, on the demo's
 // picture, which comes back whole when a new fan starts.
-#include "examples_run.h"
+#include "support/program_run.h"
 #include "reference/primitives_reference.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 namespace {
 
-using examples::kScreen;
+using programs::kScreen;
 
 constexpr int kLinesPerFan = 112;
 
@@ -37,13 +37,13 @@ class LinesExample : public ::testing::TestWithParam<int> {};
 TEST_P(LinesExample, ShowsTheFanDrawnSoFar)
 {
     const int frames = GetParam();
-    examples::Vram vram = examples::runAndSaveVram(
+    programs::Vram vram = programs::runAndSaveVram(
         DSSPIN_EXAMPLE, frames,
         std::string(DSSPIN_TEST_OUTPUT_DIR) + "/lines-" + std::to_string(frames) + ".bin");
     const std::vector<u16> upper =
-        examples::readPicture(DSSPIN_PICTURES_DIR, "zuvak_fun_img_bin", kScreen);
+        programs::readPicture(DSSPIN_PICTURES_DIR, "zuvak_fun_img_bin", kScreen);
     const std::vector<u16> lower =
-        examples::readPicture(DSSPIN_PICTURES_DIR, "splash_bounce_img_bin", kScreen);
+        programs::readPicture(DSSPIN_PICTURES_DIR, "splash_bounce_img_bin", kScreen);
 
     // Which line last drew each pixel; the fan starts afresh every 112 frames.
     const int lines = (frames - 1) % kLinesPerFan + 1;

@@ -14,6 +14,7 @@
 #include "click1_img_bin.h"
 #include "host/device.h"
 #include "reference/rotated_reference.h"
+#include "support/turn.h"
 
 #include <chrono>
 #include <cstdio>
@@ -32,7 +33,7 @@ uint64_t firstStillPass(float& stillAngle)
     float angle = 0;
     uint64_t steps = 0;
     for (;;) {
-        float next = (float)((double)angle + 0.02);
+        float next = nextAngle(angle);
         if (next == angle)
             break;
         angle = next;
@@ -100,7 +101,7 @@ bool afterPass(const uint16_t*)
                     (unsigned long long)course.lastPass, seconds);
         std::fflush(stdout);
     }
-    course.angle = (float)((double)course.angle + 0.02);
+    course.angle = nextAngle(course.angle);
     return course.failures == 0;
 }
 

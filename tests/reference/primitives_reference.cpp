@@ -136,29 +136,3 @@ void referenceBackBall(u16* video_buffer_Source, u16* video_buffer_Dest, int x1,
             if (passesScreenTest(i, j))
                 video_buffer_Dest[j * 256 + i] = video_buffer_Source[j * 256 + i];
 }
-
-GuardedScreen::GuardedScreen(u16 seed)
-    : memory(3 * kVisible), screen(memory.data() + kVisible), seed(seed)
-{
-    for (int k = 0; k < 3 * kVisible; ++k)
-        memory[k] = pattern(k);
-}
-
-u16 GuardedScreen::pattern(int element) const
-{
-    return static_cast<u16>(seed ^ (element * 40503u >> 3));
-}
-
-void GuardedScreen::fillVisible(u16 value)
-{
-    for (int k = 0; k < kVisible; ++k)
-        screen[k] = value;
-}
-
-bool GuardedScreen::guardIntact() const
-{
-    for (int k = 0; k < 3 * kVisible; ++k)
-        if ((k < kVisible || k >= 2 * kVisible) && memory[k] != pattern(k))
-            return false;
-    return true;
-}

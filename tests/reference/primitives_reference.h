@@ -9,7 +9,6 @@
 #pragma once
 
 #include "ds.h"
-#include "support/guarded.h"
 
 #include <vector>
 
@@ -46,23 +45,3 @@ float referenceDist(int i, int j, int mx, int my);
 void referenceBall(u16* video_buffer, int x1, int y1, float myRadius, u16 color);
 void referenceBackBall(u16* video_buffer_Source, u16* video_buffer_Dest, int x1, int y1,
                        float myRadius);
-
-// A frame buffer with a screen's worth of guard memory before and after
-// its 256 x 192 visible area, every element filled with a pattern derived
-// from its place, so stray stores outside the visible area show up; an
-// access past the guard memory faults (support/guarded.h).
-struct GuardedScreen {
-    static constexpr int kVisible = 256 * 192;
-    std::vector<u16, guarded::Allocator<u16>> memory;
-    u16* screen;
-
-    explicit GuardedScreen(u16 seed = 0x2000);
-    u16 at(int column, int row) const { return screen[row * 256 + column]; }
-    void fillVisible(u16 value);
-    // True when no element outside the visible area has changed.
-    bool guardIntact() const;
-
-private:
-    u16 seed;
-    u16 pattern(int element) const;
-};

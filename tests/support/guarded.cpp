@@ -27,6 +27,10 @@ struct GuardRecord {
 constexpr int kRecords = 64;
 GuardRecord records[kRecords];
 
+// What the test is doing, for the fault handler to say; written before a
+// case runs, never while the handler may read it.
+char currentCase[256];
+
 void say(const char* text) { (void)!write(STDERR_FILENO, text, std::strlen(text)); }
 
 void onFault(int signal, siginfo_t* info, void*)
@@ -51,6 +55,11 @@ void onFault(int signal, siginfo_t* info, void*)
     if (!named)
         say("outside every guarded block");
     say(" ***\n");
+    if (currentCase[0]) {
+        say("*** in ");
+        say(currentCase);
+        say(" ***\n");
+    }
     // SA_RESETHAND restored the default action: returning re-runs the
     // faulting access, which now ends the process with the same signal.
     (void)signal;
@@ -124,6 +133,11 @@ void unmapGuarded(void* mapping, size_t bytes)
 }
 
 } // namespace
+
+void nameCurrentCase(const std::string& text)
+{
+    std::snprintf(currentCase, sizeof currentCase, "%s", text.c_str());
+}
 
 void* allocateGuarded(size_t bytes)
 {

@@ -12,6 +12,9 @@
 
 namespace guarded {
 
+// Names the case about to run, so that a fault during it says which.
+void nameCurrentCase(const std::string& text);
+
 // Which end of the block touches its guard page. The other end lies at a
 // page boundary only when the size is a whole number of pages, so tests
 // place pictures against each end in turn.
@@ -59,7 +62,7 @@ class Screen {
 public:
     static constexpr int kWidth = 256, kHeight = 192, kVisible = kWidth * kHeight;
 
-    explicit Screen(const char* name, int hiddenRows = 64, u16 seed = 0x2000);
+    explicit Screen(const char* name = "frame buffer", int hiddenRows = 64, u16 seed = 0x2000);
 
     u16* pixels() const { return block.data(); }
     u16 at(int column, int row) const { return block[size_t(row) * kWidth + column]; }

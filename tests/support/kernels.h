@@ -1,5 +1,5 @@
-// Test suites that run once for every kernel of the rotated renderer this
-// build holds and this processor runs, each instance with that kernel in use.
+// Tests that run once for every kernel of the rotated renderer this build
+// holds and this processor runs, each instance with that kernel in use.
 #pragma once
 
 #include "rotated/choice.h"
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 inline std::vector<std::string> rotatedKernelNames()
@@ -17,21 +18,44 @@ inline std::vector<std::string> rotatedKernelNames()
     return names;
 }
 
-// The kernel a test instance runs with; the default one comes back after.
-class WithEachKernel : public ::testing::TestWithParam<std::string> {
-protected:
-    void SetUp() override
+// Uses `kernel` while it lives; the kernel in use before comes back after.
+class KernelInUse {
+public:
+    explicit KernelInUse(const std::string& kernel) : previous(rotatedKernelInUse())
     {
-        previous = rotatedKernelInUse();
-        ASSERT_TRUE(useRotatedKernel(GetParam().c_str())) << GetParam();
+        EXPECT_TRUE(useRotatedKernel(kernel.c_str())) << kernel;
     }
-    void TearDown() override { useRotatedKernel(previous.c_str()); }
+    ~KernelInUse() { useRotatedKernel(previous.c_str()); }
+    KernelInUse(const KernelInUse&) = delete;
+    KernelInUse& operator=(const KernelInUse&) = delete;
 
 private:
     std::string previous;
 };
 
-// Instances named after their kernel: Kernels/Suite.Case/avx2.
+// A suite over the kernels alone.
+class WithEachKernel : public ::testing::TestWithParam<std::string> {
+    KernelInUse kernel{GetParam()};
+};
+
 #define RUN_WITH_EACH_KERNEL(Suite)                                                      \
     INSTANTIATE_TEST_SUITE_P(Kernels, Suite, ::testing::ValuesIn(rotatedKernelNames()), \
                              [](const auto& info) { return info.param; })
+
+// A suite over every kernel and every row of a table: Suite.Case/avx2_row.
+template <typename Row>
+class WithEachKernelAnd : public ::testing::TestWithParam<std::tuple<std::string, Row>> {
+protected:
+    const Row& row() const { return std::get<1>(this->GetParam()); }
+
+private:
+    KernelInUse kernel{std::get<0>(this->GetParam())};
+};
+
+#define RUN_WITH_EACH_KERNEL_AND(Suite, rows)                                              \
+    INSTANTIATE_TEST_SUITE_P(                                                              \
+        Kernels, Suite,                                                                    \
+        ::testing::Combine(::testing::ValuesIn(rotatedKernelNames()), ::testing::ValuesIn(rows)), \
+        [](const auto& info) {                                                             \
+            return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;           \
+        })

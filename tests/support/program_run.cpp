@@ -1,4 +1,4 @@
-#include "examples_run.h"
+#include "support/program_run.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace examples {
+namespace programs {
 namespace {
 
 std::vector<char> readBytes(const std::string& path)
@@ -83,4 +83,4 @@ std::vector<u16> readPicture(const std::string& picturesDir, const char* symbol,
     return picture;
 }
 
-} // namespace examples
+} // namespace programs

@@ -1,5 +1,6 @@
-// Runs an example program on the host device, headless and unpaced, and
-// reads back what it left: its video memory or its recorded frames.
+// Runs a program on the host device (the demo or an example), headless and
+// unpaced, and reads back what it left: its video memory or its recorded
+// frames; and the converted pictures to compare them with.
 #pragma once
 
 #include "ds.h"
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace examples {
+namespace programs {
 
 constexpr int kScreen = 256 * 192; // pixels of one screen
 constexpr int kBank = 65536;       // pixels of a 128 KiB VRAM bank
@@ -39,4 +40,4 @@ void shownRgb(u16 pixel, unsigned char* rgb);
 // One of the converted pictures, as raw pixels.
 std::vector<u16> readPicture(const std::string& picturesDir, const char* symbol, int pixels);
 
-} // namespace examples
+} // namespace programs

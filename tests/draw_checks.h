@@ -1,0 +1,72 @@
+// One call of each drawing routine on guarded memory (support/guarded.h),
+// checked for safety and, where asked, against the plain oracle in
+// reference/ bit for bit. The comparison and safety tables share these.
+#pragma once
+
+#include "ds.h"
+#include "support/guarded.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+// A call that should take microseconds to milliseconds; the limit only
+// catches a call that walks a huge area or never ends.
+constexpr std::chrono::milliseconds kCallLimit{5000};
+
+using PictureRoutine = void (*)(u16*, u16*, u16, u16, u16*, u8, u8, u16, u8, float);
+
+// The inverse- and forward-mapped rotations take the same arguments.
+struct PictureCall {
+    u16 bufferX, bufferY;
+    u8 bitmapX, bitmapY;
+    u16 width;
+    u8 height;
+    float angle;
+    guarded::Against against = guarded::Against::end;
+    std::string describe() const;
+};
+
+// The routine's result on a picture of exactly the elements it may read:
+// nothing stored below row 191, nothing drawn for a non-finite angle, and
+// with `oracle` the oracle's frame buffer bit for bit.
+::testing::AssertionResult checkPictureCall(PictureRoutine routine, PictureRoutine oracle,
+                                            const PictureCall& c, guarded::Watchdog& watchdog);
+
+// The oracles walk every position the long way; beyond this many they
+// would only slow the suite down.
+bool smallEnoughForTheOracle(const PictureCall& c);
+
+struct LineCall {
+    int x1, y1, x2, y2;
+    int randResults[3];
+    std::string describe() const;
+};
+
+// The line's stores: the closed form of its lagging path, clipped to the
+// visible area, in the colour of its rand results, and with `withOracle`
+// the oracle's frame buffer bit for bit.
+::testing::AssertionResult checkLine(const LineCall& c, bool withOracle,
+                                     guarded::Watchdog& watchdog);
+
+struct BallCall {
+    int x1, y1;
+    float myRadius;
+    std::string describe() const;
+};
+
+// drawBall and drawBackBall with the same square: only positions that pass
+// the screen test change, to the ball's colour or to the source's pixel,
+// every stored position is one restored, a NaN radius draws nothing, and
+// with `withOracle` both equal their oracles.
+::testing::AssertionResult checkBalls(const BallCall& c, bool withOracle,
+                                      guarded::Watchdog& watchdog);
+
+struct DistCall {
+    int i, j, mx, my;
+};
+
+// dist equals the oracle where the sum of squares fits an int; for any
+// other ints it is still the true distance, give or take float rounding.
+::testing::AssertionResult checkDist(const DistCall& c);
