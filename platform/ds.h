@@ -1,8 +1,10 @@
 // The platform operations the program uses: display control of the two 2D
 // engines, VRAM bank mapping, bitmap background set-up, DMA block copy and the
-// BIOS wait for vertical blank. Two backends implement this header: the host
-// device (platform/host) and the DS hardware (platform/nds). The program's
-// code includes only this header and never knows which one it runs on.
+// BIOS wait for vertical blank. They are written once (ds.cpp) as register
+// writes through the bus (bus.h), which each backend provides: the DS
+// hardware (platform/nds) and the host device's model (platform/host).
+// swiWaitForVBlank alone is each backend's own. The program's code includes
+// only this header and never knows which one it runs on.
 #pragma once
 
 #include <stdint.h>
@@ -41,14 +43,18 @@ void vramSetBankD(VRAM_D_TYPE d); // VRAMCNT_D at 0x04000243
 enum BgType { BgType_Bmp16 = 5 };
 enum BgSize { BgSize_B16_256x256 = 0x44084 };
 
-// Sets background `layer` up as `type` of `size` from the engine's background
-// memory, with an identity affine matrix and no scroll. Returns the
-// background's id: the layer for the main engine, layer + 4 for the sub.
+// Sets background `layer` (2 or 3, the extended backgrounds) up as a 16-bit
+// bitmap of `size` from the engine's background memory, `mapBase` 16 KB
+// steps (0-31) in, with an identity affine matrix and no scroll; tileBase is
+// not used. Returns the background's id: the layer for the main engine,
+// layer + 4 for the sub. Any other layer, base, type or size is not set up
+// and gets -1, with no register written.
 int bgInit(int layer, BgType type, BgSize size, int mapBase, int tileBase);
 int bgInitSub(int layer, BgType type, BgSize size, int mapBase, int tileBase);
 
 // Copies `size` bytes in 16-bit units on DMA channel 3 and returns when the
-// transfer has finished. Both addresses and `size` are even.
+// transfer has finished; a copy longer than one transfer (0x1FFFFF units)
+// goes in several. Both addresses are even; an odd last byte is not copied.
 void dmaCopy(const void* source, void* dest, u32 size);
 
 // BIOS call 5: returns when the next vertical blank after the call begins.

@@ -1,6 +1,8 @@
 #include <vector>
 
+#include "bus.h"
 #include "host/compose.h"
+#include "registers.h"
 #include "host_fixture.h"
 
 namespace {
@@ -53,7 +55,7 @@ TEST_F(HostCompose, ClearedSwapBitPutsTheMainEngineBelow)
     showBitmapsOnBothEngines();
     at(0x06000000)[0] = 0x801F;
     at(0x06200000)[0] = 0xFC00;
-    host::registers().powcnt1 &= ~host::POWCNT1_SWAP;
+    busWrite16(REG_POWCNT1, POWCNT1_LCD | POWCNT1_2D_A | POWCNT1_2D_B);
     host::composeCurrentScreens(screens.data());
     EXPECT_EQ(upper(0, 0), 0x7C00);
     EXPECT_EQ(lower(0, 0), 0x001F);
@@ -77,8 +79,8 @@ TEST_F(HostCompose, MapBaseAndAffineRegistersPickTheSource)
     EXPECT_EQ(upper(20, 10), 0x0011);
 
     // Scrolled by (20, 10) through the reference point, 8.8 fixed point.
-    host::registers().main.bg3x = 20 << 8;
-    host::registers().main.bg3y = 10 << 8;
+    busWrite32(REG_BG3X, 20 << 8);
+    busWrite32(REG_BG3Y, 10 << 8);
     host::composeCurrentScreens(screens.data());
     EXPECT_EQ(upper(0, 0), 0x0011);
 }

@@ -1,58 +1,62 @@
+// The host device's decoder and vertical blank: what the shared platform
+// cases (host_platform_test) cannot show because the DS does it silently,
+// how accesses of other widths reach their registers, and what the model
+// refuses.
+#include <functional>
 #include <vector>
 
-#include "host/dma.h"
+#include "bus.h"
+#include "host/io.h"
+#include "host/vram.h"
 #include "host_fixture.h"
+#include "registers.h"
 
 namespace {
 
-TEST_F(HostDevice, StartsAsTheStartupLeavesIt)
+TEST_F(HostDevice, NarrowWritesMergeIntoTheirRegisterAndWideOnesSpanSeveral)
 {
-    const host::Registers& r = host::registers();
-    EXPECT_EQ(r.powcnt1, 0x8203);
-    EXPECT_EQ(r.main.dispcnt, 0u);
-    EXPECT_EQ(r.sub.dispcnt, 0u);
-    EXPECT_EQ(r.main.bg3cnt, 0u);
-    EXPECT_EQ(r.dma3.control, 0u);
-    EXPECT_TRUE(r.dispstat & host::DISPSTAT_VBLANK_IRQ);
-    EXPECT_TRUE(r.ie & host::IE_VBLANK);
-    EXPECT_EQ(r.ime, 1);
-    EXPECT_EQ(host::vblankCount(), 0u);
+    busWrite16(REG_DISPCNT, 0x0805);
+    busWrite16(REG_DISPCNT + 2, 0x0001);
+    EXPECT_EQ(host::ioValue(REG_DISPCNT), 0x10805u);
+    EXPECT_EQ(busRead8(REG_DISPCNT + 1), 0x08);
+
+    busWrite32(REG_VRAMCNT_A, 0x99848981); // A, B, C and D at once
+    EXPECT_EQ(host::vramBankAddress(0), 0x06000000u);
+    EXPECT_EQ(host::vramBankAddress(1), 0x06020000u);
+    EXPECT_EQ(host::vramBankAddress(2), 0x06200000u);
+    EXPECT_EQ(host::vramBankAddress(3), 0x06060000u);
+    EXPECT_EQ(busRead16(REG_VRAMCNT_C), 0x9984);
 }
 
-TEST_F(HostDevice, VideoSetModeWritesEachEnginesDisplayControl)
+TEST_F(HostDevice, WritingTheUpperHalfOfDma3CntStartsTheCopy)
 {
-    videoSetMode(MODE_5_2D | DISPLAY_BG3_ACTIVE);
-    EXPECT_EQ(host::registers().main.dispcnt, 0x10805u);
-    EXPECT_EQ(host::registers().sub.dispcnt, 0u);
-    videoSetModeSub(MODE_5_2D | DISPLAY_BG3_ACTIVE);
-    EXPECT_EQ(host::registers().sub.dispcnt, 0x10805u);
+    const u16 from[2] = {0xCAFE, 0xF00D};
+    u16 to[2] = {};
+    busWriteAddress(REG_DMA3SAD, from);
+    busWriteAddress(REG_DMA3DAD, to);
+    busWrite16(REG_DMA3CNT, 2);
+    EXPECT_EQ(to[0], 0) << "the count alone starts nothing";
+    busWrite16(REG_DMA3CNT + 2, 0x8000);
+    EXPECT_EQ(to[0], 0xCAFE);
+    EXPECT_EQ(to[1], 0xF00D);
+    EXPECT_EQ(busRead32(REG_DMA3CNT), 0u);
 }
 
-TEST_F(HostDevice, BgInitSetsAnUnscaledDirectColourBitmap)
+TEST_F(HostDevice, DmaCopyMovesEveryUnitOfALongCopyAndNothingMore)
 {
-    host::registers().main.bg3pb = 55; // stale values must go
-    host::registers().main.bg3x = 1234;
-    EXPECT_EQ(bgInit(3, BgType_Bmp16, BgSize_B16_256x256, 0, 0), 3);
-    EXPECT_EQ(bgInitSub(3, BgType_Bmp16, BgSize_B16_256x256, 2, 0), 7);
-    const host::EngineRegisters& main = host::registers().main;
-    EXPECT_EQ(main.bg3cnt, 0x4084);
-    EXPECT_EQ(main.bg3pa, 0x100);
-    EXPECT_EQ(main.bg3pb, 0);
-    EXPECT_EQ(main.bg3pc, 0);
-    EXPECT_EQ(main.bg3pd, 0x100);
-    EXPECT_EQ(main.bg3x, 0);
-    EXPECT_EQ(main.bg3y, 0);
-    EXPECT_EQ(host::registers().sub.bg3cnt, 0x4084 | (2 << 8));
+    constexpr size_t units = DMA_MAX_UNITS + 2; // two transfers
+    std::vector<u16> from(units), to(units + 1, 0x1234);
+    for (size_t i = 0; i < units; ++i)
+        from[i] = static_cast<u16>(i * 7 + 1);
+    dmaCopy(from.data(), to.data(), 2 * units + 1); // the odd byte is no unit
+    EXPECT_EQ(to[0], from[0]);
+    EXPECT_EQ(to[DMA_MAX_UNITS - 1], from[DMA_MAX_UNITS - 1]);
+    EXPECT_EQ(to[DMA_MAX_UNITS], from[DMA_MAX_UNITS]);
+    EXPECT_EQ(to[units - 1], from[units - 1]);
+    EXPECT_EQ(to[units], 0x1234);
 }
 
-TEST(HostDma, ControlWordCountsHalfwords)
-{
-    EXPECT_EQ(host::dmaControlWord(98304), 0x8000C000u);
-    EXPECT_EQ(host::dmaControlWord(2), 0x80000001u);
-    EXPECT_EQ(host::dmaControlWord(0x3FFFFE), 0x801FFFFFu);
-}
-
-TEST_F(HostDevice, DmaCopyMovesExactlySizeBytesAndFinishes)
+TEST_F(HostDevice, AFullScreenCopyHasLandedWhenDmaCopyReturns)
 {
     vramSetBankA(VRAM_A_MAIN_BG);
     std::vector<u16> picture(49152);
@@ -61,30 +65,20 @@ TEST_F(HostDevice, DmaCopyMovesExactlySizeBytesAndFinishes)
     volatile u16* vram = at(0x06000000);
     vram[49152] = 0x1234; // just past the copy: must survive
     dmaCopy(picture.data(), const_cast<u16*>(vram), 98304);
-
-    const host::DmaChannel& dma = host::registers().dma3;
-    EXPECT_EQ(dma.source, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(picture.data())));
-    EXPECT_EQ(dma.dest, 0x06000000u);
-    EXPECT_EQ(dma.control, 0x0000C000u) << "the busy bit is clear on return";
+    EXPECT_EQ(host::ioPointer(REG_DMA3SAD), reinterpret_cast<uintptr_t>(picture.data()));
     EXPECT_EQ(vram[0], 0x8000);
     EXPECT_EQ(vram[49151], picture[49151]);
     EXPECT_EQ(vram[49152], 0x1234);
 }
 
-TEST_F(HostDevice, DmaCopyOfNothingMovesNothing)
-{
-    u16 from = 1, to = 2;
-    dmaCopy(&from, &to, 0);
-    EXPECT_EQ(to, 2);
-    EXPECT_EQ(host::registers().dma3.control, 0u);
-}
-
 TEST_F(HostDevice, EachWaitIsOneVerticalBlankWhenUnpaced)
 {
+    EXPECT_EQ(busRead16(REG_VCOUNT), 0);
     swiWaitForVBlank();
     swiWaitForVBlank();
     EXPECT_EQ(host::vblankCount(), 2u);
     EXPECT_EQ(host::frameCount(), 2u);
+    EXPECT_EQ(busRead16(REG_VCOUNT), 192);
 }
 
 TEST(HostPowerOff, ComesAfterTheNthFrameIsPresented)
@@ -112,27 +106,55 @@ TEST(HostPowerOff, ComesAtTheNextVerticalBlankAfterARequest)
     host::stop();
 }
 
+struct Refusal {
+    const char* what;
+    std::function<void()> access;
+    const char* message; // a regular expression the message must match
+};
+
+u16 pixels[4];
+
+const Refusal REFUSALS[] = {
+    {"VRAM display", [] { videoSetMode(0x20000); }, "DISPCNT = 0x00020000: VRAM and main-memory display"},
+    {"another layer", [] { videoSetMode(0x10100); }, "DISPCNT = 0x00010100: only background 3"},
+    {"BG3 in a text mode", [] { videoSetModeSub(0x10800); }, "DISPCNT_SUB = 0x00010800: .*extended background"},
+    {"an affine tiled BG3", [] { busWrite16(REG_BG3CNT, 0x0004); }, "BG3CNT = 0x0004: .*direct-colour bitmap"},
+    {"mosaic", [] { busWrite16(REG_BG3CNT_SUB, 0x40C4); }, "BG3CNT_SUB = 0x40C4: mosaic"},
+    {"blending", [] { busWrite16(REG_BLDCNT, 0x0040); }, "BLDCNT = 0x0040: colour effects"},
+    {"brightness", [] { busWrite16(REG_MASTER_BRIGHT, 0x4010); }, "MASTER_BRIGHT = 0x4010"},
+    {"capture", [] { busWrite32(REG_DISPCAPCNT, 0x80000000); }, "DISPCAPCNT = 0x80000000: display capture"},
+    {"another interrupt", [] { busWrite32(REG_IE, 0x8); }, "IE = 0x00000008: only the vertical-blank"},
+    {"a timer", [] { busWrite16(REG_TM0CNT_H, 0x80); }, "TM0CNT_H = 0x0080: timers"},
+    {"another DMA channel", [] { busWrite32(REG_DMA0CNT, 0x80000001); }, "DMA0CNT = 0x80000001: only DMA channel 3"},
+    {"bank E", [] { busWrite8(REG_VRAMCNT_E, 0x81); }, "VRAMCNT_E = 0x81: only banks A to D"},
+    {"texture memory", [] { vramSetBankA(static_cast<VRAM_A_TYPE>(3)); }, "VRAMCNT_A = 0x83: texture memory"},
+    {"overlapping banks", [] { vramSetBankA(VRAM_A_MAIN_BG); vramSetBankC(static_cast<VRAM_C_TYPE>(1)); },
+     "VRAMCNT_C = 0x81: cannot map bank C at 0x06000000: bank A is there"},
+    {"an engine off", [] { busWrite16(REG_POWCNT1, 0x0003); }, "POWCNT1 = 0x0003: the model keeps"},
+    {"moving the scanline", [] { busWrite16(REG_VCOUNT, 5); }, "VCOUNT = 0x0005: writing VCOUNT"},
+    {"a gap between registers", [] { busWrite16(0x0400004E, 1); }, "0x0400004E is no register"},
+    {"a read past the registers", [] { busRead16(0x04000400); }, "bus read16 at 0x04000400.*no register"},
+    {"an unaligned access", [] { busWrite32(REG_BG3PB, 0); }, "bus write32 at 0x04000032: not aligned"},
+    {"an odd source", [] { dmaCopy(reinterpret_cast<char*>(pixels) + 1, pixels, 2); },
+     "DMA3CNT = 0x80000001: DMA3SAD 0x[0-9A-F]*[13579BDF] is not a multiple of the 2-byte unit"},
+    {"an odd destination", [] { dmaCopy(pixels, reinterpret_cast<char*>(pixels) + 1, 2); }, "DMA3DAD"},
+    {"a count of 0", [] { busWrite32(REG_DMA3CNT, 0x80000000); }, "a count of 0 means 0x200000"},
+    {"a timed transfer", [] { busWrite32(REG_DMA3CNT, 0x88000001); }, "only transfers started at once"},
+    {"a wait with the interrupt off", [] { busWrite32(REG_IE, 0); swiWaitForVBlank(); }, "would never return"},
+};
+
 using HostDeviceDeathTest = HostDevice;
 
-TEST_F(HostDeviceDeathTest, UnmodelledUsesStopWithAMessage)
+TEST_F(HostDeviceDeathTest, WhatTheModelDoesNotCoverStopsWithTheRegisterAndValue)
 {
-    using ::testing::ExitedWithCode;
-    EXPECT_EXIT(videoSetMode(0x20000), ExitedWithCode(1), "videoSetMode\\(0x20000\\): VRAM");
-    EXPECT_EXIT(videoSetMode(0x10100), ExitedWithCode(1), "only background 3");
-    EXPECT_EXIT(videoSetModeSub(0x10800), ExitedWithCode(1), "extended background");
-    EXPECT_EXIT(bgInit(2, BgType_Bmp16, BgSize_B16_256x256, 0, 0), ExitedWithCode(1), "layer 2");
-    EXPECT_EXIT(bgInit(3, BgType_Bmp16, BgSize_B16_256x256, 32, 0), ExitedWithCode(1), "map base");
-    u16 pixels[4] = {};
-    EXPECT_EXIT(dmaCopy(pixels, pixels + 2, 3), ExitedWithCode(1), "must be even");
-    EXPECT_EXIT(dmaCopy(pixels, reinterpret_cast<char*>(pixels) + 1, 2), ExitedWithCode(1),
-                "must be even");
-    host::registers().ie = 0;
-    EXPECT_EXIT(swiWaitForVBlank(), ExitedWithCode(1), "would never return");
+    for (const Refusal& r : REFUSALS)
+        EXPECT_EXIT(r.access(), ::testing::ExitedWithCode(1), r.message) << r.what;
 }
 
-TEST(HostStoppedDeathTest, OperationsNeedAStartedDevice)
+TEST(HostStoppedDeathTest, TheBusNeedsAStartedDevice)
 {
-    EXPECT_EXIT(videoSetMode(0), ::testing::ExitedWithCode(1), "videoSetMode: the host device is not started");
+    EXPECT_EXIT(videoSetMode(0), ::testing::ExitedWithCode(1),
+                "bus write32 at 0x04000000: the host device is not started");
     EXPECT_EXIT(swiWaitForVBlank(), ::testing::ExitedWithCode(1), "not started");
 }
 

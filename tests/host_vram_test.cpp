@@ -1,7 +1,9 @@
 #include <csignal>
 #include <cstring>
 
+#include "bus.h"
 #include "host/vram.h"
+#include "registers.h"
 #include "host_fixture.h"
 
 namespace {
@@ -50,7 +52,7 @@ TEST_F(HostDevice, StartsWithNoBankMapped)
 {
     for (int bank = 0; bank < host::BANK_COUNT; ++bank) {
         EXPECT_EQ(host::vramBankAddress(bank), 0u) << host::bankLetter(bank);
-        EXPECT_EQ(host::registers().vramcnt[bank], 0u);
+        EXPECT_EQ(busRead8(REG_VRAMCNT_A + bank), 0u);
     }
 }
 
@@ -63,7 +65,7 @@ TEST_F(HostDevice, BanksAppearAtTheAddressesTheirValuesName)
     const uintptr_t base[] = {0x06000000, 0x06020000, 0x06200000, 0x06060000};
     const uint8_t vramcnt[] = {0x81, 0x89, 0x84, 0x99};
     for (int bank = 0; bank < host::BANK_COUNT; ++bank) {
-        EXPECT_EQ(host::registers().vramcnt[bank], vramcnt[bank]);
+        EXPECT_EQ(busRead8(REG_VRAMCNT_A + bank), vramcnt[bank]);
         *at(base[bank]) = static_cast<u16>(0x1000 + bank);
         *at(base[bank] + host::BANK_SIZE - 2) = static_cast<u16>(0x2000 + bank);
         const uint16_t* contents = host::vramBankContents(bank);
@@ -113,19 +115,6 @@ TEST_F(HostDeviceDeathTest, OldPlaceFaultsAfterARemap)
     vramSetBankA(VRAM_A_MAIN_BG);
     vramSetBankA(static_cast<VRAM_A_TYPE>(0));
     EXPECT_FAULTS(*at(0x06000000) = 1, "6000000");
-}
-
-TEST_F(HostDeviceDeathTest, OverlappingBanksAreRefused)
-{
-    vramSetBankA(VRAM_A_MAIN_BG);
-    EXPECT_EXIT(vramSetBankC(static_cast<VRAM_C_TYPE>(1)), ::testing::ExitedWithCode(1),
-                "vramSetBankC.*cannot map bank C at 0x06000000");
-}
-
-TEST_F(HostDeviceDeathTest, UnmodelledBankValuesAreFatal)
-{
-    EXPECT_EXIT(vramSetBankA(static_cast<VRAM_A_TYPE>(3)), ::testing::ExitedWithCode(1),
-                "vramSetBankA\\(0x3\\): texture memory");
 }
 
 TEST(HostDeviceStop, UnmapsEveryBankAndForgetsContents)

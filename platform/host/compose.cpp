@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "io.h"
+#include "registers.h"
 #include "vram.h"
 
 namespace host {
@@ -10,37 +12,66 @@ namespace {
 constexpr uint32_t MAIN_BG_MEMORY = 0x06000000;
 constexpr uint32_t SUB_BG_MEMORY = 0x06200000;
 
+// The registers of one engine that decide its picture; `engine` is 0 for
+// engine A, ENGINE_B_OFFSET for B.
+struct Engine {
+    uint32_t dispcnt;
+    uint16_t bg3cnt;
+    int32_t pa, pb, pc, pd; // 8.8 fixed point
+    int32_t x, y;           // 20.8 fixed point
+};
+
+int32_t signExtend28(uint32_t value) { return static_cast<int32_t>(value << 4) >> 4; }
+
+Engine readEngine(uint32_t engine)
+{
+    return Engine{
+        ioValue(REG_DISPCNT + engine),
+        static_cast<uint16_t>(ioValue(REG_BG3CNT + engine)),
+        static_cast<int16_t>(ioValue(REG_BG3PA + engine)),
+        static_cast<int16_t>(ioValue(REG_BG3PB + engine)),
+        static_cast<int16_t>(ioValue(REG_BG3PC + engine)),
+        static_cast<int16_t>(ioValue(REG_BG3PD + engine)),
+        signExtend28(ioValue(REG_BG3X + engine)),
+        signExtend28(ioValue(REG_BG3Y + engine)),
+    };
+}
+
 bool showsBackground3(uint32_t dispcnt)
 {
     const uint32_t bgMode = dispcnt & 7;
     // Background 3 is an extended affine background only in modes 3 to 5.
-    return (dispcnt & (1u << 11)) && bgMode >= 3 && bgMode <= 5;
+    return (dispcnt & DISPCNT_BG3) && bgMode >= 3 && bgMode <= 5;
 }
 
-bool isDirectColourBitmap(uint16_t bgcnt) { return (bgcnt & 0x84) == 0x84; }
+bool isDirectColourBitmap(uint16_t bgcnt)
+{
+    return (bgcnt & BGCNT_DIRECT_COLOUR_BITMAP) == BGCNT_DIRECT_COLOUR_BITMAP;
+}
 
-void drawDirectColourBitmap(const EngineRegisters& engine, uint32_t bgBase, uint16_t* screen)
+void drawDirectColourBitmap(const Engine& engine, uint32_t bgBase, uint16_t* screen)
 {
     static constexpr int widths[4] = {128, 256, 512, 512};
     static constexpr int heights[4] = {128, 256, 256, 512};
     const int sizeCode = engine.bg3cnt >> 14;
     const int width = widths[sizeCode];
     const int height = heights[sizeCode];
-    const bool wraps = engine.bg3cnt & (1u << 13);
+    const bool wraps = engine.bg3cnt & BGCNT_WRAP;
     const uint32_t base = bgBase + ((engine.bg3cnt >> 8) & 0x1Fu) * 0x4000u;
+    const uint16_t* const* pages = vramPages();
 
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
         for (int x = 0; x < SCREEN_WIDTH; ++x) {
             // Texture coordinates are 8.8 fixed point; shift floors them.
-            int u = (engine.bg3x + engine.bg3pa * x + engine.bg3pb * y) >> 8;
-            int v = (engine.bg3y + engine.bg3pc * x + engine.bg3pd * y) >> 8;
+            int u = (engine.x + engine.pa * x + engine.pb * y) >> 8;
+            int v = (engine.y + engine.pc * x + engine.pd * y) >> 8;
             uint16_t colour = BACKDROP;
             if (wraps) {
                 u &= width - 1;
                 v &= height - 1;
             }
             if (u >= 0 && u < width && v >= 0 && v < height) {
-                const uint16_t pixel = vramRead16(base + 2u * static_cast<uint32_t>(v * width + u));
+                const uint16_t pixel = vramRead16(pages, base + 2u * static_cast<uint32_t>(v * width + u));
                 if (pixel & 0x8000)
                     colour = pixel & 0x7FFF;
             }
@@ -49,13 +80,11 @@ void drawDirectColourBitmap(const EngineRegisters& engine, uint32_t bgBase, uint
     }
 }
 
-} // namespace
-
-void composeEngine(const EngineRegisters& engine, uint32_t bgBase, uint16_t* screen)
+void composeEngine(uint32_t engineOffset, uint32_t bgBase, uint16_t* screen)
 {
+    const Engine engine = readEngine(engineOffset);
     const uint32_t displayMode = (engine.dispcnt >> 16) & 3;
-    const bool forcedBlank = engine.dispcnt & (1u << 7);
-    if (displayMode == 0 || forcedBlank) {
+    if (displayMode == 0 || (engine.dispcnt & DISPCNT_FORCED_BLANK)) {
         std::fill_n(screen, SCREEN_PIXELS, WHITE);
         return;
     }
@@ -66,13 +95,15 @@ void composeEngine(const EngineRegisters& engine, uint32_t bgBase, uint16_t* scr
     std::fill_n(screen, SCREEN_PIXELS, BACKDROP);
 }
 
-void composeScreens(const Registers& registers, uint16_t* screens)
+} // namespace
+
+void composeScreens(uint16_t* screens)
 {
-    const bool mainOnTop = registers.powcnt1 & POWCNT1_SWAP;
+    const bool mainOnTop = ioValue(REG_POWCNT1) & POWCNT1_SWAP;
     uint16_t* upper = screens;
     uint16_t* lower = screens + SCREEN_PIXELS;
-    composeEngine(registers.main, MAIN_BG_MEMORY, mainOnTop ? upper : lower);
-    composeEngine(registers.sub, SUB_BG_MEMORY, mainOnTop ? lower : upper);
+    composeEngine(0, MAIN_BG_MEMORY, mainOnTop ? upper : lower);
+    composeEngine(ENGINE_B_OFFSET, SUB_BG_MEMORY, mainOnTop ? lower : upper);
 }
 
 } // namespace host

@@ -8,9 +8,10 @@
 #include <thread>
 
 #include "compose.h"
+#include "ds.h"
 #include "fatal.h"
+#include "io.h"
 #include "output.h"
-#include "vblank.h"
 #include "vram.h"
 
 namespace host {
@@ -26,7 +27,6 @@ constexpr std::chrono::duration<double> FRAME_PERIOD{1.0 / 59.8261};
 struct DeviceState {
     bool running;
     Options options;
-    Registers registers;
     uint64_t vblanks;
     uint64_t frames;
     Clock::time_point poweredOnAt;
@@ -62,6 +62,25 @@ void recordFrame()
     }
 }
 
+[[noreturn]] void powerOff();
+
+void presentAndWaitForVBlank()
+{
+    composeScreens(presented);
+    ++device.frames;
+    if (device.options.onFrame && !device.options.onFrame(presented))
+        powerOffRequested = 1;
+    if (device.options.recordDir)
+        recordFrame();
+
+    const uint64_t lastFrame = device.options.powerOffAtFrame;
+    if (powerOffRequested || (lastFrame && device.frames >= lastFrame))
+        powerOff();
+
+    device.vblanks = device.options.paced ? waitForPacedVBlank() : device.vblanks + 1;
+    ioEnterVBlank();
+}
+
 void powerOff()
 {
     int status = device.failedStatus;
@@ -91,46 +110,36 @@ void start(const Options& options)
     device = DeviceState{};
     device.running = true;
     device.options = options;
-    device.registers = registersAfterStartup();
     device.poweredOnAt = Clock::now();
     powerOffRequested = 0;
+    ioPowerOn();
 }
 
 void stop()
 {
+    ioPowerOff();
     vramClose();
     device = DeviceState{};
     powerOffRequested = 0;
 }
 
-Registers& registers() { return device.registers; }
 uint64_t vblankCount() { return device.vblanks; }
 uint64_t frameCount() { return device.frames; }
 
-void composeCurrentScreens(uint16_t* screens) { composeScreens(device.registers, screens); }
+void composeCurrentScreens(uint16_t* screens) { composeScreens(screens); }
 
 void requestPowerOff() { powerOffRequested = 1; }
 
-void requireRunning(const char* operation)
-{
-    if (!device.running)
-        fatal("%s: the host device is not started", operation);
-}
-
-void presentAndWaitForVBlank()
-{
-    composeCurrentScreens(presented);
-    ++device.frames;
-    if (device.options.onFrame && !device.options.onFrame(presented))
-        powerOffRequested = 1;
-    if (device.options.recordDir)
-        recordFrame();
-
-    const uint64_t lastFrame = device.options.powerOffAtFrame;
-    if (powerOffRequested || (lastFrame && device.frames >= lastFrame))
-        powerOff();
-
-    device.vblanks = device.options.paced ? waitForPacedVBlank() : device.vblanks + 1;
-}
-
 } // namespace host
+
+// The BIOS wait on the host device: present the frame, then return at the
+// next vertical blank (or power off).
+void swiWaitForVBlank(void)
+{
+    if (!host::device.running)
+        host::fatal("swiWaitForVBlank: the host device is not started");
+    // With the interrupt off the BIOS wait would never return on hardware.
+    if (!host::ioVBlankInterruptOn())
+        host::fatal("swiWaitForVBlank: the vertical-blank interrupt is off, so it would never return");
+    host::presentAndWaitForVBlank();
+}

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-#include "registers.h"
-
 namespace host {
 
 // Called with each presented frame (see composeCurrentScreens); returns
@@ -30,13 +28,11 @@ struct PoweredOff {
     int status;
 };
 
-// Powers the device on as the start-up leaves it (see registersAfterStartup).
+// Powers the device on as the start-up leaves it (reset.h): creates VRAM,
+// then writes the start-up's register state through the bus.
 void start(const Options& options);
 // Unmaps VRAM and forgets all state, so the device can be started again.
 void stop();
-
-// The modelled I/O registers; tests may also set them to drive compose.
-Registers& registers();
 // Vertical blanks so far (paced: as the clock gives them) and frames presented.
 uint64_t vblankCount();
 uint64_t frameCount();

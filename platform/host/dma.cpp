@@ -1,34 +1,58 @@
 #include "dma.h"
 
-#include "fatal.h"
+#include <cstdio>
+
+#include "registers.h"
 
 namespace host {
+namespace {
 
-void dmaCopyHalfwords(DmaChannel& channel, const void* source, void* dest, uint32_t size)
+template <typename Unit>
+void copyUnits(uintptr_t source, uintptr_t dest, uint32_t count)
 {
-    const auto from = reinterpret_cast<uintptr_t>(source);
-    const auto to = reinterpret_cast<uintptr_t>(dest);
-    if ((size | from | to) & 1)
-        fatal("dmaCopy(%p, %p, %u): addresses and size must be even", source, dest, size);
-    if (size / 2 > DMA_COUNT_MASK)
-        fatal("dmaCopy: %u bytes is more than one transfer moves (0x%X units)", size,
-              DMA_COUNT_MASK);
-
-    // The registers are 32 bits wide, as on the DS; the copy itself uses the
-    // full host addresses.
-    channel.source = static_cast<uint32_t>(from);
-    channel.dest = static_cast<uint32_t>(to);
-    // On hardware a count of 0 means the largest transfer; a copy of nothing
-    // is what a caller of dmaCopy means, so nothing is started.
-    if (size == 0)
-        return;
-    channel.control = dmaControlWord(size);
-
-    const volatile uint16_t* in = static_cast<const volatile uint16_t*>(source);
-    volatile uint16_t* out = static_cast<volatile uint16_t*>(dest);
-    for (uint32_t i = 0; i < size / 2; ++i)
+    const volatile Unit* in = reinterpret_cast<const volatile Unit*>(source);
+    volatile Unit* out = reinterpret_cast<volatile Unit*>(dest);
+    for (uint32_t i = 0; i < count; ++i)
         out[i] = in[i];
-    channel.control &= ~DMA_ENABLE;
+}
+
+std::string misaligned(const char* which, uintptr_t address, unsigned unit)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%s 0x%llX is not a multiple of the %u-byte unit", which,
+                  static_cast<unsigned long long>(address), unit);
+    return text;
+}
+
+} // namespace
+
+std::string dmaTransfer(uint32_t control, uintptr_t source, uintptr_t dest)
+{
+    if (control & (3u << 21))
+        return "only a rising destination address is modelled";
+    if (control & (3u << 23))
+        return "only a rising source address is modelled";
+    if (control & (1u << 25))
+        return "repeating transfers are not modelled";
+    if (control & (7u << 27))
+        return "only transfers started at once are modelled";
+    if (control & (1u << 30))
+        return "the end-of-transfer interrupt is not modelled";
+    const uint32_t count = control & DMA_MAX_UNITS;
+    if (count == 0)
+        return "a count of 0 means 0x200000 units, which the model does not copy";
+    const unsigned unit = control & DMA_32BIT ? 4 : 2;
+    // The DS drops the low address bits; a caller that passes them has
+    // another copy in mind, so the model says so.
+    if (source % unit)
+        return misaligned("DMA3SAD", source, unit);
+    if (dest % unit)
+        return misaligned("DMA3DAD", dest, unit);
+    if (unit == 4)
+        copyUnits<uint32_t>(source, dest, count);
+    else
+        copyUnits<uint16_t>(source, dest, count);
+    return "";
 }
 
 } // namespace host

@@ -1,19 +1,15 @@
-// DMA channel 3 as the program uses it: an immediate copy of 16-bit units
-// with rising addresses, finished before the CPU goes on.
+// A DMA transfer as the model carries it out: channel 3 started at once,
+// 16- or 32-bit units, both addresses rising. Portable.
 #pragma once
 
 #include <cstdint>
-
-#include "registers.h"
+#include <string>
 
 namespace host {
 
-// The control word that starts a copy of `size` bytes: enable, 16-bit
-// units, count = size / 2 (98304 bytes: 0x8000C000).
-constexpr uint32_t dmaControlWord(uint32_t size) { return DMA_ENABLE | (size / 2); }
-
-// Writes source, destination and control into `channel`, moves `size`
-// bytes and leaves the channel stopped. Fatal on odd or oversized copies.
-void dmaCopyHalfwords(DmaChannel& channel, const void* source, void* dest, uint32_t size);
+// Moves the units `control` (a DMA3CNT value with the enable bit) asks for
+// from `source` to `dest`, full host addresses, and returns "". A transfer
+// the model does not carry out moves nothing and returns why.
+std::string dmaTransfer(uint32_t control, uintptr_t source, uintptr_t dest);
 
 } // namespace host

@@ -1,43 +1,44 @@
 #include "vram.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <sys/mman.h>
-#include <unistd.h>
+
+#include "vram_placement.h"
 
 namespace host {
 namespace {
-
-struct BankMemory {
-    int fd = -1;
-    uint16_t* contents = nullptr; // the device's own view of the memfd
-    uint32_t address = 0;         // where the program sees it, 0 = unmapped
-};
-
-constinit BankMemory banks[BANK_COUNT];
 
 constexpr uint32_t LCDC_BASE = 0x06800000;
 constexpr uint32_t MAIN_BG_BASE = 0x06000000;
 constexpr uint32_t MAIN_OBJ_BASE = 0x06400000;
 constexpr uint32_t SUB_BG_BASE = 0x06200000;
 constexpr uint32_t SUB_OBJ_BASE = 0x06600000;
+constexpr uint32_t PAGES_PER_BANK = BANK_SIZE / VRAM_PAGE_SIZE;
 
-std::string systemError(const char* what)
+constinit uint32_t bankAddress[BANK_COUNT]{};
+constinit const uint16_t* pages[VRAM_PAGES]{};
+
+void setPages(uint32_t address, const uint16_t* memory)
 {
-    return std::string(what) + ": " + std::strerror(errno);
+    if (!address)
+        return;
+    const uint32_t first = (address - VRAM_BASE) / VRAM_PAGE_SIZE;
+    for (uint32_t p = 0; p < PAGES_PER_BANK; ++p)
+        pages[first + p] = memory ? memory + p * (VRAM_PAGE_SIZE / 2) : nullptr;
 }
 
-// mincore fails with ENOMEM for a page that nothing maps.
-bool rangeIsUnmapped(void* start)
+std::string hex(uint32_t address)
 {
-    const long page = sysconf(_SC_PAGESIZE);
-    unsigned char resident;
-    for (uint32_t offset = 0; offset < BANK_SIZE; offset += static_cast<uint32_t>(page)) {
-        if (mincore(static_cast<char*>(start) + offset, 1, &resident) == 0 || errno != ENOMEM)
-            return false;
-    }
-    return true;
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", address);
+    return text;
+}
+
+void forgetPlacements()
+{
+    for (uint32_t& address : bankAddress)
+        address = 0;
+    for (const uint16_t*& page : pages)
+        page = nullptr;
 }
 
 } // namespace
@@ -74,107 +75,45 @@ BankPlacement placeBank(int bank, uint8_t vramcnt)
 
 bool vramOpen(std::string& error)
 {
-    for (int bank = 0; bank < BANK_COUNT; ++bank) {
-        char name[] = "dsspin-vram-?";
-        name[sizeof name - 2] = bankLetter(bank);
-        BankMemory& memory = banks[bank];
-        memory.fd = memfd_create(name, MFD_CLOEXEC);
-        if (memory.fd < 0) {
-            error = systemError("memfd_create");
-            vramClose();
-            return false;
-        }
-        if (ftruncate(memory.fd, BANK_SIZE) != 0) {
-            error = systemError("ftruncate");
-            vramClose();
-            return false;
-        }
-        void* view = mmap(nullptr, BANK_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, memory.fd, 0);
-        if (view == MAP_FAILED) {
-            error = systemError("mmap");
-            vramClose();
-            return false;
-        }
-        memory.contents = static_cast<uint16_t*>(view);
-    }
-    return true;
+    forgetPlacements();
+    return vramCreateBanks(error);
 }
 
 void vramClose()
 {
-    for (BankMemory& memory : banks) {
-        if (memory.address)
-            munmap(reinterpret_cast<void*>(uintptr_t{memory.address}), BANK_SIZE);
-        if (memory.contents)
-            munmap(memory.contents, BANK_SIZE);
-        if (memory.fd >= 0)
-            close(memory.fd);
-        memory = BankMemory{};
-    }
+    vramDestroyBanks();
+    forgetPlacements();
 }
 
 bool vramMapBank(int bank, uint8_t vramcnt, std::string& error)
 {
-    BankMemory& memory = banks[bank];
     const BankPlacement place = placeBank(bank, vramcnt);
     if (place.error) {
         error = place.error;
         return false;
     }
-    if (place.address == memory.address)
+    const uint32_t from = bankAddress[bank];
+    if (place.address == from)
         return true;
-
-    // Map at the new place first, so a failure leaves the old mapping intact.
-    if (place.address) {
-        void* want = reinterpret_cast<void*>(uintptr_t{place.address});
-        void* got = mmap(want, BANK_SIZE, PROT_READ | PROT_WRITE,
-                         MAP_SHARED | MAP_FIXED_NOREPLACE, memory.fd, 0);
-        if (got == MAP_FAILED) {
-            char where[96];
-            std::snprintf(where, sizeof where, "cannot map bank %c at 0x%08X (%s)",
-                          bankLetter(bank), place.address,
-                          errno == EEXIST ? "already in use, by another bank or the process"
-                                          : std::strerror(errno));
-            error = where;
-            return false;
-        }
-        // Kernels before 4.17, and valgrind, take MAP_FIXED_NOREPLACE as a
-        // mere hint. Then map with MAP_FIXED, but only over a range that is
-        // verifiably empty, so nothing of the process is ever replaced.
-        if (got != want) {
-            munmap(got, BANK_SIZE);
-            got = rangeIsUnmapped(want) ? mmap(want, BANK_SIZE, PROT_READ | PROT_WRITE,
-                                               MAP_SHARED | MAP_FIXED, memory.fd, 0)
-                                        : MAP_FAILED;
-        }
-        if (got != want) {
-            if (got != MAP_FAILED)
-                munmap(got, BANK_SIZE);
-            char where[96];
-            std::snprintf(where, sizeof where,
-                          "cannot map bank %c at 0x%08X: the address is not free",
-                          bankLetter(bank), place.address);
-            error = where;
+    // Every placement is a whole bank on a bank-sized boundary, so two
+    // banks overlap exactly when they share an address.
+    for (int other = 0; other < BANK_COUNT; ++other) {
+        if (other != bank && place.address && bankAddress[other] == place.address) {
+            error = std::string("cannot map bank ") + bankLetter(bank) + " at " + hex(place.address) +
+                    ": bank " + bankLetter(other) + " is there";
             return false;
         }
     }
-    if (memory.address)
-        munmap(reinterpret_cast<void*>(uintptr_t{memory.address}), BANK_SIZE);
-    memory.address = place.address;
+    if (!vramPlaceBank(bank, from, place.address, error))
+        return false;
+    setPages(from, nullptr);
+    setPages(place.address, vramBankContents(bank));
+    bankAddress[bank] = place.address;
     return true;
 }
 
-uint32_t vramBankAddress(int bank) { return banks[bank].address; }
+uint32_t vramBankAddress(int bank) { return bankAddress[bank]; }
 
-const uint16_t* vramBankContents(int bank) { return banks[bank].contents; }
-
-uint16_t vramRead16(uint32_t dsAddress)
-{
-    for (const BankMemory& memory : banks) {
-        if (memory.address && dsAddress - memory.address < BANK_SIZE)
-            return memory.contents[(dsAddress - memory.address) / 2];
-    }
-    return 0;
-}
+const uint16_t* const* vramPages() { return pages; }
 
 } // namespace host

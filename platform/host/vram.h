@@ -1,7 +1,8 @@
-// Video memory banks A-D: 128 KiB of real memory each, mapped into the
-// process at the DS address their bank-control value names, so the program
-// stores pixels with plain pointer writes. VRAM that no bank maps is left
-// unmapped, so a stray access faults as it would show up on hardware.
+// Video memory banks A-D, 128 KiB each, as the model's decoder places them
+// when VRAMCNT is written: which DS address each bank appears at, and a
+// page map from DS address to bank memory for the display to read. The
+// banks' memory itself and making it appear at a DS address belong to the
+// backend (vram_placement.h). Portable.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +23,9 @@ struct BankPlacement {
 };
 BankPlacement placeBank(int bank, uint8_t vramcnt);
 
-// Creates the four banks, zero-filled and unmapped.
+// Creates the four banks, zero-filled and placed nowhere.
 bool vramOpen(std::string& error);
-// Unmaps and frees all banks.
+// Removes and frees all banks.
 void vramClose();
 
 // Moves `bank` to where `vramcnt` places it; its contents go with it.
@@ -32,10 +33,25 @@ bool vramMapBank(int bank, uint8_t vramcnt, std::string& error);
 
 // The DS address the bank is mapped at, 0 if it is not mapped.
 uint32_t vramBankAddress(int bank);
-// The bank's memory as the device sees it, readable whether mapped or not.
+// The bank's memory as the device sees it, readable whether mapped or not
+// (defined by the backend, with its placement).
 const uint16_t* vramBankContents(int bank);
-// The halfword at a DS address as the display hardware reads it; VRAM that
-// no bank maps reads as 0.
-uint16_t vramRead16(uint32_t dsAddress);
+
+// The page map: VRAM in 16 KiB pages from 0x06000000, each the bank memory
+// mapped there or null. The display reads through it.
+constexpr uint32_t VRAM_BASE = 0x06000000;
+constexpr uint32_t VRAM_PAGE_SIZE = 0x4000;
+constexpr uint32_t VRAM_PAGES = 0x900000 / VRAM_PAGE_SIZE; // to the end of LCDC memory
+const uint16_t* const* vramPages();
+
+// The halfword at a DS address as the display hardware reads it through
+// `pages`; VRAM that no bank maps reads as 0.
+inline uint16_t vramRead16(const uint16_t* const* pages, uint32_t dsAddress)
+{
+    const uint32_t offset = dsAddress - VRAM_BASE;
+    const uint16_t* page = offset < VRAM_PAGES * VRAM_PAGE_SIZE ? pages[offset / VRAM_PAGE_SIZE] : nullptr;
+    return page ? page[(offset % VRAM_PAGE_SIZE) / 2] : 0;
+}
+inline uint16_t vramRead16(uint32_t dsAddress) { return vramRead16(vramPages(), dsAddress); }
 
 } // namespace host
