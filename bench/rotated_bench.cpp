@@ -2,6 +2,7 @@
 // pixman, each doing the demo's pass over one full turn (the 315 angles the
 // loop draws, every iteration), then the ratios from this same run.
 #include "turn.h"
+#include "repetitions.h"
 
 #include "rotated/choice.h"
 
@@ -76,16 +77,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    // Repeated and interleaved unless told otherwise, so that one noisy
-    // moment of a shared machine does not decide a ratio.
-    std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=10";
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
-    int count = (int)args.size();
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+    if (!initializeRepeated(argc, argv))
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,7 +1,37 @@
-// The host device: a model of the DS's 2D video hardware behind ds.h. The
-// program's start-up (startup.cpp) starts it from the command line before
-// main; a test or an example starts it in-process instead, calls the demo's
-// functions, and inspects VRAM at the DS addresses and the registers here.
+// The host device: our own model of the DS's 2D video hardware, the
+// backend that runs the program on a PC.
+//
+// What it models: the I/O registers the platform reaches, behind one
+// address decoder (bus.cpp), with DMA channel 3, VRAM banks A to D, and
+// both 2D engines composing background 3 as a direct-colour bitmap, with
+// its affine matrix, wrap and map base; the vertical blank, paced at the
+// DS's 59.8261 Hz or unpaced; power-off after N frames, on a signal or
+// from the window.
+//
+// Its limits: anything else the hardware has (other layers, sprites,
+// palettes, windows, blending, 3D, timers, other DMA channels, banks E to
+// I, interrupts other than the vertical blank, scanline timing) is not
+// modelled, and a register value that would need it is refused with the
+// register's name and value instead of being shown wrongly. Time passes
+// only in swiWaitForVBlank.
+//
+// Its requirements: Linux and glibc. VRAM is a memfd per bank mapped with
+// MAP_FIXED_NOREPLACE at the bank's DS address (0x06000000 and on), so the
+// program's fixed frame-buffer addresses work unchanged; the start-up
+// (startup.cpp) is an .init_array entry, which glibc calls with argc and
+// argv before main. valgrind keeps the DS addresses for itself, so it
+// cannot run dsspin itself (the device then says it cannot map bank A);
+// bench/callgrind-pass measures the renderer apart from the device. The
+// window needs SDL2, the screenshots and recordings libpng.
+//
+// The model proper (ds.cpp, bus.cpp, dma.cpp, vram.cpp, compose.cpp) uses
+// none of that: another backend can take it with its own VRAM placement
+// (vram_placement.h), vertical blank and presentation.
+//
+// This header is how the program's start-up, a test or an example starts
+// it: from the command line before main, or in-process, calling the demo's
+// functions and inspecting VRAM at the DS addresses and the registers
+// (io.h).
 #pragma once
 
 #include <cstdint>
