@@ -95,6 +95,20 @@ void composeEngine(uint32_t engineOffset, uint32_t bgBase, uint16_t* screen)
     std::fill_n(screen, SCREEN_PIXELS, BACKDROP);
 }
 
+template <int CHANNELS>
+void widenScreens(const uint16_t* screens, uint8_t* out)
+{
+    for (int i = 0; i < 2 * SCREEN_PIXELS; ++i) {
+        const uint16_t colour = screens[i];
+        uint8_t* pixel = out + CHANNELS * i;
+        pixel[0] = widen5(colour & 31);
+        pixel[1] = widen5((colour >> 5) & 31);
+        pixel[2] = widen5((colour >> 10) & 31);
+        if constexpr (CHANNELS == 4)
+            pixel[3] = 255;
+    }
+}
+
 } // namespace
 
 void composeScreens(uint16_t* screens)
@@ -105,5 +119,8 @@ void composeScreens(uint16_t* screens)
     composeEngine(0, MAIN_BG_MEMORY, mainOnTop ? upper : lower);
     composeEngine(ENGINE_B_OFFSET, SUB_BG_MEMORY, mainOnTop ? lower : upper);
 }
+
+void screensToRgb(const uint16_t* screens, uint8_t* rgb) { widenScreens<3>(screens, rgb); }
+void screensToRgba(const uint16_t* screens, uint8_t* rgba) { widenScreens<4>(screens, rgba); }
 
 } // namespace host

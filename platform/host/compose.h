@@ -18,4 +18,12 @@ constexpr uint16_t BACKDROP = 0x0000; // palette entry 0 is not modelled: black
 // (bit 15 clear).
 void composeScreens(uint16_t* screens);
 
+// A 5-bit colour channel widened to 8 bits, so 0 stays 0 and 31 becomes 255.
+constexpr uint8_t widen5(unsigned v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
+
+// 256 x 384 15-bit colours to 8 bits a channel: RGB, three bytes a pixel
+// (files, the window), or RGBA with opaque alpha, four (a web canvas).
+void screensToRgb(const uint16_t* screens, uint8_t* rgb);
+void screensToRgba(const uint16_t* screens, uint8_t* rgba);
+
 } // namespace host

@@ -12,15 +12,13 @@
 #include "fatal.h"
 #include "io.h"
 #include "output.h"
+#include "pacing.h"
 #include "vram.h"
 
 namespace host {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The DS refreshes its screens at 59.8261 Hz.
-constexpr std::chrono::duration<double> FRAME_PERIOD{1.0 / 59.8261};
 
 // Only trivially constructed state: the start-up runs before the C++
 // constructors of this library are guaranteed to have run.
@@ -40,10 +38,10 @@ volatile std::sig_atomic_t powerOffRequested = 0;
 // Sleeps until the first vertical blank after now; returns its number.
 uint64_t waitForPacedVBlank()
 {
-    const auto sinceOn = std::chrono::duration<double>(Clock::now() - device.poweredOnAt);
-    const uint64_t next = static_cast<uint64_t>(sinceOn / FRAME_PERIOD) + 1;
-    const auto at = device.poweredOnAt +
-                    std::chrono::duration_cast<Clock::duration>(FRAME_PERIOD * static_cast<double>(next));
+    const std::chrono::duration<double> sinceOn = Clock::now() - device.poweredOnAt;
+    const uint64_t next = nextVBlankAfter(sinceOn.count());
+    const auto at = device.poweredOnAt + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(vblankStart(next)));
     std::this_thread::sleep_until(at);
     return next;
 }

@@ -92,16 +92,6 @@ bool isFolder(const char* path)
 
 } // namespace
 
-void screensToRgb(const uint16_t* screens, uint8_t* rgb)
-{
-    for (int i = 0; i < 2 * SCREEN_PIXELS; ++i) {
-        const uint16_t colour = screens[i];
-        rgb[3 * i + 0] = widen5(colour & 31);
-        rgb[3 * i + 1] = widen5((colour >> 5) & 31);
-        rgb[3 * i + 2] = widen5((colour >> 10) & 31);
-    }
-}
-
 bool writeVramDump(const char* path, std::string& error)
 {
     return writeAtomically(path, [](FILE* file, std::string& why) {

@@ -8,12 +8,6 @@
 
 namespace host {
 
-// A 5-bit colour channel widened to 8 bits, so 0 stays 0 and 31 becomes 255.
-constexpr uint8_t widen5(unsigned v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
-
-// 256 x 384 15-bit colours to 8-bit RGB, three bytes a pixel.
-void screensToRgb(const uint16_t* screens, uint8_t* rgb);
-
 // Banks A, B, C and D in this order, 131072 bytes each.
 bool writeVramDump(const char* path, std::string& error);
 

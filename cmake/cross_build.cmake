@@ -1,0 +1,42 @@
+# The host build cross-builds this same source tree once more for the DS
+# and for the web, as external projects, so that one build and one test run
+# cover every target.
+
+# dsspin_cross_build_wanted(OPTION COMPILER WHAT RESULT): the cache option
+# OPTION, AUTO (the default) ON or OFF, says whether to make the cross build
+# WHAT. AUTO makes it when the program COMPILER is installed, and looks again
+# at every configure, so installing it later is enough; ON insists on it;
+# OFF never makes it. RESULT is set to the compiler's path, or left false.
+function(dsspin_cross_build_wanted option compiler what result)
+  set(${option} AUTO CACHE STRING "Cross-build ${what} too: AUTO, ON or OFF")
+  set_property(CACHE ${option} PROPERTY STRINGS AUTO ON OFF)
+  set(${result} FALSE PARENT_SCOPE)
+  string(TOUPPER "${${option}}" mode)
+  if(NOT mode STREQUAL "AUTO" AND NOT ${option})
+    return()
+  endif()
+  string(MAKE_C_IDENTIFIER "DSSPIN_${compiler}" found)
+  find_program(${found} ${compiler})
+  if(NOT ${found})
+    if(NOT mode STREQUAL "AUTO")
+      message(FATAL_ERROR "${option} is ${${option}} but ${compiler} is not installed "
+                          "(scripts/install-deps installs it)")
+    endif()
+    message(STATUS "${compiler} not found: ${what} is not built")
+    return()
+  endif()
+  set(${result} ${${found}} PARENT_SCOPE)
+endfunction()
+
+# dsspin_cross_build(NAME DIR TOOLCHAIN BUILD_TYPE BYPRODUCT...): the tree
+# configured with TOOLCHAIN and built in DIR, as the target NAME.
+function(dsspin_cross_build name dir toolchain buildType)
+  include(ExternalProject)
+  ExternalProject_Add(${name}
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${dir}
+    CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=${buildType}
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${ARGN})
+endfunction()
