@@ -23,6 +23,27 @@ foreach(_picture "click1;86;77" "zuvak_fun;256;192" "splash_bounce;256;192")
     DEPENDS picconv ${CMAKE_CURRENT_SOURCE_DIR}/data/${_name}.png
     COMMENT "Converting data/${_name}.png"
     VERBATIM)
+  # WebAssembly's assembler has its own section and symbol syntax: the same
+  # three symbols around the same pixels, written here.
+  if(EMSCRIPTEN)
+    math(EXPR _bytes "${_width} * ${_height} * 2")
+    set(_asm ${DSSPIN_PICTURES_DIR}/${_symbol}.wasm.s)
+    file(CONFIGURE OUTPUT ${_asm} @ONLY CONTENT [[
+	.section .rodata.@_symbol@,"",@
+	.p2align 2
+	.globl @_symbol@
+@_symbol@:
+	.incbin "@DSSPIN_PICTURES_DIR@/@_symbol@.bin"
+	.size @_symbol@, @_bytes@
+	.globl @_symbol@_end
+@_symbol@_end:
+	.size @_symbol@_end, 0
+	.globl @_symbol@_size
+@_symbol@_size:
+	.int32 @_bytes@
+	.size @_symbol@_size, 4
+]])
+  endif()
   # The .s pulls the pixels in with .incbin, which the assembler's
   # dependency scan does not see.
   set_source_files_properties(${_asm} PROPERTIES
