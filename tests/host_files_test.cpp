@@ -2,11 +2,12 @@
 // middle of --record, or a disk that fills up. Whatever happens, the folder
 // holds only whole files: every PNG decodes to the end, and a write that
 // failed leaves no part of its file behind.
+#include "support/png_file.h"
+#include "support/scratch.h"
 #include "support/small_disk.h"
 
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,16 +29,8 @@ namespace fs = std::filesystem;
 
 class HostFiles : public ::testing::Test {
 protected:
-    fs::path folder;
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() /
-                 ("host_files_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    ScratchFolder scratch{"host_files"};
+    const fs::path& folder = scratch.path();
 };
 
 // Starts the program with `arguments`, its stderr into `errors`.
@@ -83,22 +76,14 @@ std::string readText(const fs::path& path)
 // Decodes the whole file, as a viewer would.
 bool decodesFully(const fs::path& path, std::string& why)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        why = image.message;
+    RgbPicture picture;
+    if (!readRgbPng(path, picture, why))
+        return false;
+    if (picture.width != 256 || picture.height != 384) {
+        why = "not 256 x 384";
         return false;
     }
-    image.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
-    bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
-    why = ok ? "" : image.message;
-    if (ok && (image.width != 256 || image.height != 384)) {
-        why = "not 256 x 384";
-        ok = false;
-    }
-    png_image_free(&image);
-    return ok;
+    return true;
 }
 
 // Every file is frame-NNNNNN.png, numbered 1 to N without a gap, and whole.

@@ -1,12 +1,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <png.h>
 #include <vector>
 
 #include "host/compose.h"
 #include "host/output.h"
 #include "host_fixture.h"
+#include "support/png_file.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -14,18 +15,8 @@ namespace fs = std::filesystem;
 
 class HostOutput : public HostDevice {
 protected:
-    fs::path folder;
-    void SetUp() override
-    {
-        HostDevice::SetUp();
-        folder = fs::temp_directory_path() / ("host_output_" + std::to_string(getpid()));
-        fs::create_directories(folder);
-    }
-    void TearDown() override
-    {
-        fs::remove_all(folder);
-        HostDevice::TearDown();
-    }
+    ScratchFolder scratch{"host_output"};
+    const fs::path& folder = scratch.path();
     std::vector<fs::path> filesInFolder() const
     {
         return {fs::directory_iterator(folder), fs::directory_iterator()};
@@ -76,14 +67,12 @@ TEST_F(HostOutput, ScreenshotIsBothScreensAs8BitRgb)
     std::string error;
     ASSERT_TRUE(host::writeScreenshot(shot.c_str(), screens.data(), error)) << error;
 
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, shot.c_str())) << image.message;
-    EXPECT_EQ(image.width, 256u);
-    EXPECT_EQ(image.height, 384u);
-    EXPECT_EQ(image.format, static_cast<png_uint_32>(PNG_FORMAT_RGB)) << "8-bit RGB, no alpha";
-    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+    RgbPicture picture;
+    ASSERT_TRUE(readRgbPng(shot, picture, error)) << error;
+    EXPECT_EQ(picture.width, 256u);
+    EXPECT_EQ(picture.height, 384u);
+    EXPECT_FALSE(picture.hasAlpha) << "8-bit RGB, no alpha";
+    const std::vector<unsigned char>& rgb = picture.rgb;
     const auto pixel = [&](int x, int y) {
         const unsigned char* p = &rgb[3 * (y * 256 + x)];
         return std::vector<int>{p[0], p[1], p[2]};

@@ -3,6 +3,7 @@
 // and the fault and a non-zero status, and leaves none of the three
 // outputs (nor a temporary) in either folder; a link, a FIFO or a folder in
 // an output's place is refused and left as it was.
+#include "support/scratch.h"
 #include "support/small_disk.h"
 
 #include <gtest/gtest.h>
@@ -24,19 +25,14 @@ namespace fs = std::filesystem;
 
 class PicconvFiles : public ::testing::Test {
 protected:
-    fs::path folder;
+    ScratchFolder scratch{"picconv_files"};
+    const fs::path& folder = scratch.path();
     fs::path picture;
     void SetUp() override
     {
-        folder = fs::temp_directory_path() /
-                 ("picconv_files_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
         picture = folder / "screen.png";
         writeScreenPicture(picture);
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     // A full-screen picture, 98304 bytes once converted.
     static void writeScreenPicture(const fs::path& path)

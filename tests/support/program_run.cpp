@@ -1,7 +1,7 @@
 #include "support/program_run.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
+#include "support/png_file.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,20 +50,13 @@ std::vector<unsigned char> readFrame(const std::string& folder, int frame)
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06d.png", frame);
     const std::string path = folder + name;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<unsigned char> rgb;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        ADD_FAILURE() << path << ": " << image.message;
-        return rgb;
-    }
-    image.format = PNG_FORMAT_RGB;
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
-        ADD_FAILURE() << path << ": " << image.message;
-    EXPECT_EQ(image.width, 256u);
-    EXPECT_EQ(image.height, 384u);
-    return rgb;
+    RgbPicture picture;
+    std::string error;
+    if (!readRgbPng(path, picture, error))
+        ADD_FAILURE() << error;
+    EXPECT_EQ(picture.width, 256u);
+    EXPECT_EQ(picture.height, 384u);
+    return picture.rgb;
 }
 
 void shownRgb(u16 pixel, unsigned char* rgb)

@@ -1,0 +1,163 @@
+// The rotated renderer's span geometry on its own: for any four corners,
+// the spans each row is given hold exactly the positions where one of the
+// two triangle tests holds, the one path for any outline and the one-span
+// path for convex ones alike.
+#include "prep.h"
+#include "rotated/spans.h"
+#include "support/cases.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Corners {
+    int xN[4], yN[4];
+};
+
+// The box one position wider than the corners, as the renderer makes it.
+RotatedCall callFor(const Corners& corners)
+{
+    RotatedCall c{};
+    std::copy(corners.xN, corners.xN + 4, c.xN);
+    std::copy(corners.yN, corners.yN + 4, c.yN);
+    c.left = *std::min_element(c.xN, c.xN + 4) - 1;
+    c.right = *std::max_element(c.xN, c.xN + 4) + 1;
+    c.top = *std::min_element(c.yN, c.yN + 4) - 1;
+    c.bottom = *std::max_element(c.yN, c.yN + 4) + 1;
+    return c;
+}
+
+bool tested(const RotatedCall& c, int x, int y)
+{
+    const int* xN = c.xN;
+    const int* yN = c.yN;
+    return pointInTriangle(xN[0], xN[1], xN[2], yN[0], yN[1], yN[2], x, y) ||
+           pointInTriangle(xN[2], xN[3], xN[0], yN[2], yN[3], yN[0], x, y);
+}
+
+std::string describe(const Corners& k)
+{
+    std::string text = "corners";
+    for (int i = 0; i < 4; ++i)
+        text += " (" + std::to_string(k.xN[i]) + ", " + std::to_string(k.yN[i]) + ")";
+    return text;
+}
+
+// Each row's spans against the tests, position by position; `spansOf`
+// gives row r's spans and how many.
+template <typename SpansOf>
+::testing::AssertionResult sameAsTheTests(const RotatedCall& c, const Corners& k, SpansOf spansOf)
+{
+    const int width = c.right - c.left + 1;
+    for (int r = 0; r <= c.bottom - c.top; ++r) {
+        Span spans[4];
+        const int count = spansOf(r, spans);
+        std::vector<bool> inSpan(width);
+        for (int s = 0; s < count; ++s) {
+            if (spans[s].first < 0 || spans[s].last >= width || spans[s].first > spans[s].last)
+                return ::testing::AssertionFailure() << describe(k) << ": row " << r
+                                                     << " has a span outside the box";
+            if (s > 0 && spans[s].first <= spans[s - 1].last + 1)
+                return ::testing::AssertionFailure() << describe(k) << ": row " << r
+                                                     << " has spans out of order or touching";
+            for (int u = spans[s].first; u <= spans[s].last; ++u)
+                inSpan[u] = true;
+        }
+        for (int u = 0; u < width; ++u)
+            if (inSpan[u] != tested(c, c.left + u, c.top + r))
+                return ::testing::AssertionFailure()
+                       << describe(k) << ": box position (" << c.left + u << ", " << c.top + r
+                       << ") is " << (inSpan[u] ? "in a span but fails the tests"
+                                                : "in no span but passes the tests");
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult spansFollowTheTests(const Corners& k)
+{
+    const RotatedCall c = callFor(k);
+    Edge edges[6];
+    if (!startEdges(c, edges))
+        return ::testing::AssertionFailure() << describe(k) << ": edges said to leave 32 bits";
+    int64_t twiceArea[2];
+    twiceAreas(c, twiceArea);
+    RowSpans rows(c, edges, twiceArea);
+    ::testing::AssertionResult any =
+        sameAsTheTests(c, k, [&](int, Span* spans) { return rows.next(spans); });
+    if (!any || !(twiceArea[0] > 0 && twiceArea[1] > 0 && isConvex(c)))
+        return any;
+    std::vector<Span> convex(c.bottom - c.top + 1);
+    convexSpans(c, edges, convex.data());
+    return sameAsTheTests(c, k, [&](int r, Span* spans) {
+        spans[0] = convex[r];
+        return convex[r].first <= convex[r].last ? 1 : 0;
+    });
+}
+
+// A picture's corners turned as the renderer turns them, truncated toward
+// the centre: mostly convex and clockwise, flat or crossed when small.
+Corners turnedPicture(Random& random, int)
+{
+    const int width = random.between(0, 60), height = random.between(0, 60);
+    const float angle = random.uniform(-7.0f, 7.0f);
+    const float cosine = (float)std::cos((double)angle), sine = (float)std::sin((double)angle);
+    const int cx = width / 2, cy = height / 2;
+    const int cornerX[4] = {-cx, width - cx, width - cx, -cx};
+    const int cornerY[4] = {-cy, -cy, height - cy, height - cy};
+    Corners k;
+    for (int i = 0; i < 4; ++i) {
+        float x = (float)cornerX[i], y = (float)cornerY[i];
+        k.xN[i] = (int)(x * cosine - y * sine) + cx;
+        k.yN[i] = (int)(x * sine + y * cosine) + cy;
+    }
+    return k;
+}
+
+// Any four corners: crossed, counter-clockwise, collinear, coinciding.
+Corners anyCorners(Random& random, int)
+{
+    const int reach = random.oneIn(3) ? 3 : 40;
+    Corners k;
+    for (int i = 0; i < 4; ++i) {
+        k.xN[i] = random.between(-reach, reach);
+        k.yN[i] = random.between(-reach, reach);
+    }
+    if (random.oneIn(4)) // all on one line
+        for (int i = 1; i < 4; ++i) {
+            k.xN[i] = k.xN[0] + i * (k.xN[1] - k.xN[0]);
+            k.yN[i] = k.yN[0] + i * (k.yN[1] - k.yN[0]);
+        }
+    return k;
+}
+
+const CaseRow<Corners> kCornerRows[] = {
+    {"turnedPictures", 91, 3000, turnedPicture},
+    {"anyCorners", 92, 3000, anyCorners},
+};
+
+class SpansAgainstTheTests : public ::testing::TestWithParam<CaseRow<Corners>> {};
+
+TEST_P(SpansAgainstTheTests, EveryCaseOfTheRow)
+{
+    runRow(GetParam(), spansFollowTheTests);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SpansAgainstTheTests, ::testing::ValuesIn(kCornerRows),
+                         CASE_ROW_NAMES);
+
+// Edge functions that leave 32 bits in the box are refused: there the plain
+// tests wrap, which no span can follow.
+TEST(Spans, EdgesBeyond32BitsAreRefused)
+{
+    Corners wide{{0, 65535, 65535, 0}, {0, 0, 40000, 40000}};
+    Edge edges[6];
+    EXPECT_FALSE(startEdges(callFor(wide), edges));
+    Corners demo{{0, 86, 86, 0}, {0, 0, 77, 77}};
+    EXPECT_TRUE(startEdges(callFor(demo), edges));
+}
+
+} // namespace
