@@ -164,8 +164,8 @@ TEST(BitmapWithBlanks, NeverReadsTheSourceBuffer)
     guarded::Screen withoutSource, ontoItself;
     drawBitmapWithBlanks(nullptr, withoutSource.pixels(), kDemoX, kDemoY, picture.data(), 0, 0,
                          kDemoWidth, kDemoHeight, 1.1f);
-    drawBitmapWithBlanks(ontoItself.pixels(), ontoItself.pixels(), kDemoX, kDemoY, picture.data(), 0,
-                         0, kDemoWidth, kDemoHeight, 1.1f);
+    drawBitmapWithBlanks(ontoItself.pixels(), ontoItself.pixels(), kDemoX, kDemoY,
+                         picture.data(), 0, 0, kDemoWidth, kDemoHeight, 1.1f);
     EXPECT_TRUE(withoutSource.sameMemory(ontoItself));
 }
 

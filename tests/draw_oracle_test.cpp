@@ -64,8 +64,9 @@ PictureCall onAndAroundTheScreen(Random& random, int index)
     c.bitmapY = random.between(0, 255);
     c.bufferX = random.oneIn(4) ? (u16)random.between(-300, 300) : random.between(0, 255);
     c.bufferY = random.oneIn(4) ? (u16)random.between(-250, 250) : random.between(0, 191);
-    c.angle = random.oneIn(3) ? random.between(0, 8) * (float)(kPi / 4) + random.uniform(-1e-3f, 1e-3f)
-                              : random.uniform(-10.0f, 10.0f);
+    const float nearAQuarterTurn =
+        random.between(0, 8) * (float)(kPi / 4) + random.uniform(-1e-3f, 1e-3f);
+    c.angle = random.oneIn(3) ? nearAQuarterTurn : random.uniform(-10.0f, 10.0f);
     c.against = eitherGuard(random);
     return c;
 }
@@ -214,8 +215,8 @@ using LineRow = CaseRow<LineCall>;
 // Any colour: rand results from 0 to RAND_MAX.
 LineCall lineFrom(Random& random, int x1, int y1, int x2, int y2)
 {
-    return {x1, y1, x2, y2,
-            {random.between(0, RAND_MAX), random.between(0, RAND_MAX), random.between(0, RAND_MAX)}};
+    const int first = random.between(0, RAND_MAX), second = random.between(0, RAND_MAX);
+    return {x1, y1, x2, y2, {first, second, random.between(0, RAND_MAX)}};
 }
 
 LineCall endPointsOnTheScreen(Random& random, int)

@@ -341,7 +341,8 @@ TEST_P(RotatedMends, NothingToDrawFrom)
         Screens oracle;
         referenceRotatedBitMap(oracle.source, oracle.dest, c.bufferX, c.bufferY, nullptr,
                                c.bitmapX, c.bitmapY, c.width, c.height, c.angle);
-        EXPECT_TRUE(screens.destScreen.sameMemory(oracle.destScreen)) << c.width << "x" << int(c.height);
+        EXPECT_TRUE(screens.destScreen.sameMemory(oracle.destScreen))
+            << c.width << "x" << int(c.height);
     }
 }
 

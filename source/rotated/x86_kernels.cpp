@@ -73,11 +73,11 @@ void startColumns(const RotatedCall& c, ColumnProducts* columns)
 }
 
 // The low 16 bits of each lane, as 16-bit lanes. When every value fits in
-// 16 bits (`small`) the signed pack does it at once; otherwise each is
+// 16 bits (`sumsFit16`) the signed pack does it at once; otherwise each is
 // sign-extended from its low 16 bits first so that the pack cannot saturate.
-inline __m128i packLow16(__m128i low, __m128i high, bool small)
+inline __m128i packLow16(__m128i low, __m128i high, bool sumsFit16)
 {
-    if (!small) {
+    if (!sumsFit16) {
         low = _mm_srai_epi32(_mm_slli_epi32(low, 16), 16);
         high = _mm_srai_epi32(_mm_slli_epi32(high, 16), 16);
     }
@@ -89,14 +89,14 @@ inline __m128i packLow16(__m128i low, __m128i high, bool small)
 // number keeps only its low 16 bits, so the rest is 16-bit arithmetic.
 inline __m128i turnedBackElements(const float* columnCosine, const float* columnSine,
                                          __m128 rowSines, __m128 rowCosines, __m128i baseX,
-                                         __m128i baseY, __m128i widths, bool small)
+                                         __m128i baseY, __m128i widths, bool sumsFit16)
 {
     __m128i sourcex = packLow16(
         _mm_cvttps_epi32(_mm_add_ps(_mm_loadu_ps(columnCosine), rowSines)),
-        _mm_cvttps_epi32(_mm_add_ps(_mm_loadu_ps(columnCosine + 4), rowSines)), small);
+        _mm_cvttps_epi32(_mm_add_ps(_mm_loadu_ps(columnCosine + 4), rowSines)), sumsFit16);
     __m128i sourcey = packLow16(
         _mm_cvttps_epi32(_mm_sub_ps(rowCosines, _mm_loadu_ps(columnSine))),
-        _mm_cvttps_epi32(_mm_sub_ps(rowCosines, _mm_loadu_ps(columnSine + 4))), small);
+        _mm_cvttps_epi32(_mm_sub_ps(rowCosines, _mm_loadu_ps(columnSine + 4))), sumsFit16);
     return _mm_add_epi16(_mm_add_epi16(sourcex, baseX),
                          _mm_mullo_epi16(_mm_add_epi16(sourcey, baseY), widths));
 }
@@ -133,7 +133,7 @@ typedef uint64_t Pairs4 __attribute__((vector_size(32)));
 // Passed by pointer: these are inlined into code built for AVX2 only, and
 // 32-byte vectors by value would be a different calling convention there.
 inline __attribute__((always_inline)) void
-turnedBackElementsWide(const float* columnCosine, const float* columnSine, float rowSine,
+turnedBackElementsAvx2(const float* columnCosine, const float* columnSine, float rowSine,
                        float rowCosine, u32 start, u32 width, Words8* elements)
 {
     Floats8 cosines, sines;
@@ -147,7 +147,7 @@ turnedBackElementsWide(const float* columnCosine, const float* columnSine, float
 // The pixels of eight element numbers held in 32-bit lanes: each pair of
 // lanes comes out in one general register, split by a move and a shift.
 inline __attribute__((always_inline)) __m128i
-gatherPictureWide(const u16* bitmap, const Words8* elements, __m128i highBit)
+gatherPictureAvx2(const u16* bitmap, const Words8* elements, __m128i highBit)
 {
     const Pairs4 pairs = (Pairs4)*elements;
     const uint64_t p0 = pairs[0], p1 = pairs[1], p2 = pairs[2], p3 = pairs[3];
@@ -213,18 +213,18 @@ putGroup(const GroupSetup& g, __m128i elements, u16* dest, const u16* source)
 // exactly where element - length is negative, so the sign bits of the
 // differences are the test.
 inline __attribute__((always_inline)) void
-putGroupWide(const GroupSetup& g, const Words8* elements, u16* dest, const u16* source)
+putGroupAvx2(const GroupSetup& g, const Words8* elements, u16* dest, const u16* source)
 {
     const Ints8 past = (Ints8)*elements - g.lengths;
     const __m128 low = (__m128)__builtin_shufflevector(past, past, 0, 1, 2, 3);
     const __m128 high = (__m128)__builtin_shufflevector(past, past, 4, 5, 6, 7);
     __m128i pixels;
     if (__builtin_expect(_mm_movemask_ps(_mm_and_ps(low, high)) == 0xF, 1)) {
-        pixels = gatherPictureWide(g.bitmap, elements, g.highBit);
+        pixels = gatherPictureAvx2(g.bitmap, elements, g.highBit);
     } else {
         const Ints8 inPicture = past >> 31;
         const Words8 kept = *elements & (Words8)inPicture;
-        pixels = gatherPictureWide(g.bitmap, &kept, g.highBit);
+        pixels = gatherPictureAvx2(g.bitmap, &kept, g.highBit);
         const __m128i mask = (__m128i)__builtin_shufflevector(
             (Elements16)inPicture, (Elements16)inPicture, 0, 2, 4, 6, 8, 10, 12, 14);
         __m128i background = _mm_loadu_si128((const __m128i*)source);
@@ -238,28 +238,29 @@ putGroupWide(const GroupSetup& g, const Words8* elements, u16* dest, const u16* 
 // products to a stored pixel of one group overlaps the other's. The last
 // groups are moved left to end with the run; columns they share with the
 // groups before get the same values again.
-template <bool small, bool wide>
+template <bool sumsFit16, bool avx2>
 inline __attribute__((always_inline)) void
 drawPictureGroups(const GroupSetup& g, const float* columnCosine, const float* columnSine,
                   float rowSine, float rowCosine, int count, u16* dest, const u16* source)
 {
     for (int i = 0; i < count; i += 16) {
         const int at = std::min(i, count - 8), next = std::min(i + 8, count - 8);
-        if constexpr (wide) {
+        if constexpr (avx2) {
             Words8 first, second;
-            turnedBackElementsWide(columnCosine + at, columnSine + at, rowSine, rowCosine,
+            turnedBackElementsAvx2(columnCosine + at, columnSine + at, rowSine, rowCosine,
                                    g.start, g.width, &first);
-            turnedBackElementsWide(columnCosine + next, columnSine + next, rowSine, rowCosine,
+            turnedBackElementsAvx2(columnCosine + next, columnSine + next, rowSine, rowCosine,
                                    g.start, g.width, &second);
-            putGroupWide(g, &first, dest + at, source + at);
-            putGroupWide(g, &second, dest + next, source + next);
+            putGroupAvx2(g, &first, dest + at, source + at);
+            putGroupAvx2(g, &second, dest + next, source + next);
         } else {
             const __m128 rowSines = _mm_set1_ps(rowSine), rowCosines = _mm_set1_ps(rowCosine);
-            const __m128i first = turnedBackElements(columnCosine + at, columnSine + at, rowSines,
-                                                     rowCosines, g.baseX, g.baseY, g.widths, small);
+            const __m128i first =
+                turnedBackElements(columnCosine + at, columnSine + at, rowSines, rowCosines,
+                                   g.baseX, g.baseY, g.widths, sumsFit16);
             const __m128i second =
                 turnedBackElements(columnCosine + next, columnSine + next, rowSines, rowCosines,
-                                   g.baseX, g.baseY, g.widths, small);
+                                   g.baseX, g.baseY, g.widths, sumsFit16);
             putGroup(g, first, dest + at, source + at);
             putGroup(g, second, dest + next, source + next);
         }
@@ -269,7 +270,7 @@ drawPictureGroups(const GroupSetup& g, const float* columnCosine, const float* c
 // The rows of a convex outline, one span each: background, picture,
 // background. Picture pixels in column 0 or row 0 are left alone. (A
 // convex outline has an area, so the picture has pixels to read.)
-template <bool small, bool wide>
+template <bool sumsFit16, bool avx2>
 inline __attribute__((always_inline)) void
 drawConvexRowsIn(const RotatedCall& c, const ColumnProducts& columns, const Span* spans)
 {
@@ -311,7 +312,7 @@ drawConvexRowsIn(const RotatedCall& c, const ColumnProducts& columns, const Span
         const float rowSine = (float)(top + r - cy) * sine;
         const float rowCosine = (float)(top + r - cy) * cosine;
         if (count >= 8) {
-            drawPictureGroups<small, wide>(g, columns.cosine + first, columns.sine + first,
+            drawPictureGroups<sumsFit16, avx2>(g, columns.cosine + first, columns.sine + first,
                                            rowSine, rowCosine, count, dest + first,
                                            source + first);
         } else {
@@ -341,25 +342,32 @@ void drawConvexRowsSse2(const RotatedCall& c, const Span* spans)
         drawConvexRowsIn<false, false>(c, columns, spans);
 }
 
-__attribute__((target("avx2"))) void
-drawConvexRowsAvx2(const RotatedCall& c, const ColumnProducts& columns, const Span* spans)
+__attribute__((target("avx2"))) void drawConvexRowsBuiltForAvx2(const RotatedCall& c,
+                                                                const ColumnProducts& columns,
+                                                                const Span* spans)
 {
     drawConvexRowsIn<false, true>(c, columns, spans);
 }
 
-void drawConvexRowsWide(const RotatedCall& c, const Span* spans)
+void drawConvexRowsAvx2(const RotatedCall& c, const Span* spans)
 {
     ColumnProducts columns;
     startColumns(c, &columns);
-    drawConvexRowsAvx2(c, columns, spans);
+    drawConvexRowsBuiltForAvx2(c, columns, spans);
 }
 
 // Outlines that are flat or not convex, one picture pixel at a time.
-struct Runs {
+struct PixelByPixel {
     using Columns = ColumnProducts;
 
-    static void startColumns(const RotatedCall& c, Columns* columns) { ::startColumns(c, columns); }
-    static void copyPixels(u16* dest, const u16* source, int count) { ::copyPixels(dest, source, count); }
+    static void startColumns(const RotatedCall& c, Columns* columns)
+    {
+        ::startColumns(c, columns);
+    }
+    static void copyPixels(u16* dest, const u16* source, int count)
+    {
+        ::copyPixels(dest, source, count);
+    }
 
     static void drawPictureRun(const RotatedCall& c, const Columns& columns, int y, int first,
                                int count, u16* dest, const u16* source)
@@ -377,5 +385,7 @@ bool withAvx2() { return __builtin_cpu_supports("avx2"); }
 
 } // namespace
 
-const RotatedKernel sse2Kernel = {"sse2", everywhere, drawConvexRowsSse2, drawRowsInRuns<Runs>};
-const RotatedKernel avx2Kernel = {"avx2", withAvx2, drawConvexRowsWide, drawRowsInRuns<Runs>};
+const RotatedKernel sse2Kernel = {"sse2", everywhere, drawConvexRowsSse2,
+                                   drawRowsInRuns<PixelByPixel>};
+const RotatedKernel avx2Kernel = {"avx2", withAvx2, drawConvexRowsAvx2,
+                                   drawRowsInRuns<PixelByPixel>};
