@@ -5,7 +5,9 @@
 //   periods have passed since power-on, and no more than a pass later, so
 //   from a moment frame k shows to the one frame 60 does at least 58 - k
 //   periods pass. Only this lower bound is firm; a busy machine can only
-//   make the page slower.
+//   make the page slower;
+// - the canvas is scaled by the largest whole number of device pixels that
+//   fits the window (at least 1), with nearest-neighbour sampling.
 //   node check_page.mjs --site DIR
 import { parseArgs } from "node:util";
 
@@ -22,6 +24,10 @@ const refused = [
   ["?headless", "dsspin: a page takes only ?frames=N and ?unpaced"],
 ];
 
+// [window width, height, device pixel ratio, device pixels per DS pixel]
+const scales = [[300, 400, 1, 1], [900, 900, 1, 2], [1400, 1300, 1, 3], [900, 900, 2, 4],
+                [700, 700, 1.5, 2]];
+
 const browser = await launchBrowser();
 const server = await serve(options.site);
 try {
@@ -34,6 +40,24 @@ try {
     if (seen.status !== 1 || seen.frame !== 0 || seen.shown !== message)
       fail(`${query}: status ${seen.status}, frame ${seen.frame}, shows "${seen.shown}"; ` +
            `expected status 1, frame 0, "${message}"`);
+    await page.close();
+  }
+
+  for (const [width, height, deviceScaleFactor, scale] of scales) {
+    const page = await browser.newPage();
+    await page.setViewport({ width, height, deviceScaleFactor });
+    await page.goto(`${server.address}?frames=1`);
+    const seen = await page.evaluate(() => {
+      const canvas = document.getElementById("screens");
+      const box = canvas.getBoundingClientRect();
+      return { width: box.width * devicePixelRatio, height: box.height * devicePixelRatio,
+               rendering: getComputedStyle(canvas).imageRendering };
+    });
+    // Layout rounds CSS sizes to 1/64 pixel.
+    if (Math.abs(seen.width - 256 * scale) > 0.5 || Math.abs(seen.height - 384 * scale) > 0.5 ||
+        seen.rendering !== "pixelated")
+      fail(`a ${width} x ${height} window at ratio ${deviceScaleFactor}: canvas ${seen.width} x ` +
+           `${seen.height} device pixels, ${seen.rendering}; expected ${256 * scale} x ${384 * scale}, pixelated`);
     await page.close();
   }
 
