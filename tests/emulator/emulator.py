@@ -5,17 +5,26 @@ waits for gdb before it starts the program. Every process started here is
 ended by its pid on every path; desmume ignores SIGTERM, so it gets SIGKILL.
 """
 import os
-import select
 import signal
 import socket
 import subprocess
 import sys
+import time
 from dataclasses import dataclass
 from pathlib import Path
+
+import listeners
+import xserver
 
 
 class Failure(Exception):
     pass
+
+
+class StartupFailure(Failure):
+    """The machine let the run down before the program ran: no X server, or
+    no gdb stub of our own desmume. Nothing was checked yet, so the run may
+    start over."""
 
 
 @dataclass
@@ -42,8 +51,12 @@ class Tools:
 
 def end_cleanly_on_sigterm():
     """ctest ends a test that runs too long with a signal: unwind, so that
-    the finally blocks below end the emulator and the X server."""
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
+    the finally blocks below end the emulator and the X server. A second
+    signal is ignored, or it would cut that clean-up short."""
+    def leave(*_):
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        sys.exit("terminated")
+    signal.signal(signal.SIGTERM, leave)
 
 
 def _free_tcp_port():
@@ -72,27 +85,29 @@ def _text(output):
     return output.decode(errors="replace") if isinstance(output, bytes) else output
 
 
-def _start_xvfb(xvfb, log):
-    """Xvfb picks its own display number (-displayfd): X's lock files make
-    that choice safe against any other server starting at the same time."""
-    read_end, write_end = os.pipe()
-    proc = subprocess.Popen(
-        [xvfb, "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=log, stderr=log, start_new_session=True)
-    os.close(write_end)
-    try:
-        ready, _, _ = select.select([read_end], [], [], 20)
-        number = os.read(read_end, 32).decode().strip() if ready else ""
-    finally:
-        os.close(read_end)
-    if not number.isdigit():
-        _stop(proc, signal.SIGKILL)
-        raise Failure("Xvfb did not report a display number")
-    return proc, ":" + number
+def _wait_for_stub(desmume, port, deadline):
+    """Waits until desmume itself listens on `port`. Another program may
+    have taken the port after it was found free; gdb would then talk to
+    that program, so the run starts over instead."""
+    while True:
+        if desmume.poll() is not None:
+            raise StartupFailure(
+                f"desmume exited with status {desmume.returncode} before its gdb stub listened")
+        listening = listeners.listening_inodes(port)
+        if listening and listening <= listeners.socket_inodes_of(desmume.pid):
+            return
+        if listening:
+            raise StartupFailure(f"another program listens on port {port}")
+        if time.monotonic() > deadline:
+            raise StartupFailure(f"desmume's gdb stub did not listen on port {port}")
+        time.sleep(0.05)
 
 
-class _NotConnected(Failure):
-    pass
+def _keep_failed_attempt(work, attempt):
+    """Keeps a failed start-up's logs from being overwritten by the next run."""
+    for name in ("emulator.log", "gdb.log"):
+        if (work / name).exists():
+            (work / name).replace(work / f"attempt{attempt}-{name}")
 
 
 def run(tools, rom, elf, commands, work, screenshot=None, attempts=3):
@@ -100,22 +115,29 @@ def run(tools, rom, elf, commands, work, screenshot=None, attempts=3):
     connecting) and returns gdb's standard output. Logs go to `work`;
     `screenshot`, if given, is taken of the X screen once gdb is done.
 
-    The free port is found before desmume binds it, so another program may
-    take it in between; then gdb cannot connect and the run starts over."""
+    A run that fails before the program runs (StartupFailure) starts over,
+    up to `attempts` runs in all; each such failure is reported on stderr
+    and its logs are kept as attemptN-*.log."""
     work.mkdir(parents=True, exist_ok=True)
     for attempt in range(1, attempts + 1):
         try:
             return _run_once(tools, rom, elf, commands, work, screenshot)
-        except _NotConnected:
+        except StartupFailure as e:
             if attempt == attempts:
                 raise
+            _keep_failed_attempt(work, attempt)
+            print(f"attempt {attempt} of {attempts} did not start: {e}; starting over",
+                  file=sys.stderr)
 
 
 def _run_once(tools, rom, elf, commands, work, screenshot):
     log = open(work / "emulator.log", "w")
     xvfb = desmume = None
     try:
-        xvfb, display = _start_xvfb(tools.xvfb, log)
+        try:
+            xvfb, display = xserver.start(tools.xvfb, log)
+        except xserver.NotStarted as e:
+            raise StartupFailure(f"{e}; see {log.name}") from None
         port = _free_tcp_port()
         env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
         # Without the 60 fps limiter the run ends sooner; the emulated
@@ -123,11 +145,12 @@ def _run_once(tools, rom, elf, commands, work, screenshot):
         desmume = subprocess.Popen(
             [tools.desmume, "--disable-sound", "--disable-limiter", f"--arm9gdb={port}", str(rom)],
             env=env, stdout=log, stderr=log, start_new_session=True)
+        _wait_for_stub(desmume, port, time.monotonic() + tools.timeout)
         script = work / "commands.gdb"
         script.write_text("\n".join([
             "set pagination off",
             "set confirm off",
-            "set tcp connect-timeout 30",  # gdb retries until desmume listens
+            "set tcp connect-timeout 30",
             "set architecture armv5te",
             f"file {elf}",
             f"target remote 127.0.0.1:{port}",
@@ -141,10 +164,12 @@ def _run_once(tools, rom, elf, commands, work, screenshot):
             (work / "gdb.log").write_text(_text(e.stdout) + _text(e.stderr))
             raise Failure(f"gdb did not finish within {tools.timeout} s; see {work / 'gdb.log'}")
         (work / "gdb.log").write_text(gdb.stdout + gdb.stderr)
+        # desmume holds the program until gdb is connected: without the
+        # connection nothing ran, and the run may start over.
+        if "connected to desmume" not in gdb.stdout:
+            raise StartupFailure(f"gdb could not connect to desmume; see {work / 'gdb.log'}")
         if desmume.poll() is not None:
             raise Failure(f"desmume exited early with status {desmume.returncode}; see {log.name}")
-        if "connected to desmume" not in gdb.stdout:
-            raise _NotConnected(f"gdb could not connect to desmume; see {work / 'gdb.log'}")
         if screenshot is not None:
             subprocess.run([tools.importer, "-display", display, "-window", "root", str(screenshot)],
                            stdout=log, stderr=log, timeout=30)
