@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <vector>
 
 #include "bus.h"
 #include "host/compose.h"
+#include "host/vram.h"
 #include "registers.h"
 #include "host_fixture.h"
 
@@ -83,6 +85,80 @@ TEST_F(HostCompose, MapBaseAndAffineRegistersPickTheSource)
     busWrite32(REG_BG3Y, 10 << 8);
     host::composeCurrentScreens(screens.data());
     EXPECT_EQ(upper(0, 0), 0x0011);
+}
+
+// The registers of background 3 that decide what the main screen shows.
+struct Background {
+    const char* what;
+    uint16_t bg3cnt;
+    int16_t pa, pb, pc, pd;
+    int32_t x, y; // 20.8 fixed point
+};
+
+// The main screen by the plain formula: every pixel turned back through
+// the matrix on its own, read by searching the banks for its address.
+std::vector<uint16_t> perPixel(const Background& b)
+{
+    static constexpr int widths[4] = {128, 256, 512, 512};
+    static constexpr int heights[4] = {128, 256, 256, 512};
+    const int width = widths[b.bg3cnt >> 14], height = heights[b.bg3cnt >> 14];
+    const uint32_t base = 0x06000000 + ((b.bg3cnt >> 8) & 31) * 0x4000u;
+    std::vector<uint16_t> screen(PIXELS);
+    for (int y = 0; y < 192; ++y)
+        for (int x = 0; x < 256; ++x) {
+            int u = (b.x + b.pa * x + b.pb * y) >> 8, v = (b.y + b.pc * x + b.pd * y) >> 8;
+            if (b.bg3cnt & BGCNT_WRAP) {
+                u &= width - 1;
+                v &= height - 1;
+            }
+            if (u < 0 || u >= width || v < 0 || v >= height)
+                continue;
+            const uint32_t address = base + 2u * static_cast<uint32_t>(v * width + u);
+            for (int bank = 0; bank < host::BANK_COUNT; ++bank) {
+                const uint32_t at = host::vramBankAddress(bank);
+                const uint16_t pixel = at && address - at < host::BANK_SIZE
+                                           ? host::vramBankContents(bank)[(address - at) / 2]
+                                           : 0;
+                if (pixel & 0x8000)
+                    screen[y * 256 + x] = pixel & 0x7FFF;
+            }
+        }
+    return screen;
+}
+
+TEST_F(HostCompose, EqualsThePerPixelFormulaForEachMatrixSizeAndPlace)
+{
+    showBitmapsOnBothEngines();
+    vramSetBankB(VRAM_B_MAIN_BG_0x06020000); // 0x06000000-0x0603FFFF; D is not mapped
+    for (uint32_t i = 0; i < 2 * host::BANK_SIZE / 2; ++i) // some pixels hidden
+        at(0x06000000)[i] = static_cast<u16>((i * 2654435761u) >> 7) | (i % 7 ? 0x8000 : 0);
+
+    constexpr uint16_t BITMAP = 0x0084, WRAP = BGCNT_WRAP;
+    const Background cases[] = {
+        {"256 x 256, as the demo", 0x4000 | BITMAP, 256, 0, 0, 256, 0, 0},
+        {"scrolled by fractions", 0x4000 | BITMAP, 256, 0, 0, 256, 20 * 256 + 128, -10 * 256 - 77},
+        {"half off the left", 0x4000 | BITMAP, 256, 0, 0, 256, -100 * 256, 0},
+        {"half off the right and bottom", 0x4000 | BITMAP, 256, 0, 0, 256, 180 * 256, 150 * 256},
+        {"wrapped both ways", 0x4000 | BITMAP | WRAP, 256, 0, 0, 256, 200 * 256 + 3, -250 * 256},
+        {"128 x 128 from base 2, wrapped", 0x0200 | BITMAP | WRAP, 256, 0, 0, 256, -5 * 256, 7 * 256},
+        {"512 x 256, scrolled", 0x8000 | BITMAP, 256, 0, 0, 256, 300 * 256, 0},
+        {"512 x 256, wrapped across its right edge", 0x8000 | BITMAP | WRAP, 256, 0, 0, 256, 400 * 256, 0},
+        {"sheared rows", 0x4000 | BITMAP, 256, 77, 0, 256, 0, 0},
+        {"upside down", 0x4000 | BITMAP, 256, 0, 0, -256, 0, 191 * 256},
+        {"from base 31, where no bank is", 0x1F00 | 0x4000 | BITMAP, 256, 0, 0, 256, 0, 0},
+        {"zoomed in twice", 0x4000 | BITMAP, 128, 0, 0, 128, 0, 0},
+        {"turned by 45 degrees", 0x4000 | BITMAP | WRAP, 181, -181, 181, 181, 30 * 256, 0},
+    };
+    for (const Background& b : cases) {
+        busWrite16(REG_BG3CNT, b.bg3cnt);
+        busWrite32(REG_BG3PA, static_cast<uint16_t>(b.pa) | static_cast<uint32_t>(static_cast<uint16_t>(b.pb)) << 16);
+        busWrite32(REG_BG3PC, static_cast<uint16_t>(b.pc) | static_cast<uint32_t>(static_cast<uint16_t>(b.pd)) << 16);
+        busWrite32(REG_BG3X, static_cast<uint32_t>(b.x) & 0x0FFFFFFF);
+        busWrite32(REG_BG3Y, static_cast<uint32_t>(b.y) & 0x0FFFFFFF);
+        host::composeCurrentScreens(screens.data());
+        const std::vector<uint16_t> want = perPixel(b);
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), screens.begin())) << b.what;
+    }
 }
 
 } // namespace

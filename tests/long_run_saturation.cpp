@@ -4,7 +4,7 @@
 // first still pass as the plain oracle does, and from then on leave video
 // memory exactly as that pass left it: the picture stands still while the
 // loop goes on. Along the way every 100,000th pass is checked against the
-// oracle too. Takes hours; run by scripts/long-run-saturation, not CI.
+// oracle too. Takes minutes; run by scripts/long-run-saturation, not CI.
 //
 //   long_run_saturation [PASSES_AFTER_SATURATION [LAST_PASS]]
 //

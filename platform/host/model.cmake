@@ -15,3 +15,7 @@ add_library(devicemodel OBJECT
   ${_model}/fatal.cpp
   ${_model}/vram.cpp)
 target_include_directories(devicemodel PUBLIC ${_model}/..)
+# Compose runs over both screens at every vertical blank. gcc's -O2 keeps
+# to loops it can vectorize without checks; its runs of pixels need one.
+set_source_files_properties(${_model}/compose.cpp PROPERTIES
+  COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-fvect-cost-model=dynamic>)
