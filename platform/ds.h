@@ -23,8 +23,8 @@ extern "C" {
 #define MODE_5_2D 0x10005u
 #define DISPLAY_BG3_ACTIVE 0x800u
 
-void videoSetMode(u32 mode);    // main engine, DISPCNT at 0x04000000
-void videoSetModeSub(u32 mode); // sub engine, DISPCNT at 0x04001000
+void videoSetMode(u32 mode);    // main engine, DISPCNT
+void videoSetModeSub(u32 mode); // sub engine, DISPCNT_SUB
 
 // VRAM bank control values: bits 0-2 select the bank's use (MST), bits 3-4
 // its offset. The setter enables the bank (bit 7) as it writes the value.
@@ -33,10 +33,10 @@ enum VRAM_B_TYPE { VRAM_B_MAIN_BG_0x06020000 = 1 | (1 << 3) };
 enum VRAM_C_TYPE { VRAM_C_SUB_BG = 4 };
 enum VRAM_D_TYPE { VRAM_D_MAIN_BG_0x06060000 = 1 | (3 << 3) };
 
-void vramSetBankA(VRAM_A_TYPE a); // VRAMCNT_A at 0x04000240
-void vramSetBankB(VRAM_B_TYPE b); // VRAMCNT_B at 0x04000241
-void vramSetBankC(VRAM_C_TYPE c); // VRAMCNT_C at 0x04000242
-void vramSetBankD(VRAM_D_TYPE d); // VRAMCNT_D at 0x04000243
+void vramSetBankA(VRAM_A_TYPE a); // VRAMCNT_A
+void vramSetBankB(VRAM_B_TYPE b); // VRAMCNT_B
+void vramSetBankC(VRAM_C_TYPE c); // VRAMCNT_C
+void vramSetBankD(VRAM_D_TYPE d); // VRAMCNT_D
 
 // Background set-up. The low 16 bits of a size are the BGxCNT bits that
 // select it (bit 2 and bit 7: direct-colour bitmap; bits 14-15: 256 x 256);

@@ -42,8 +42,8 @@ constexpr Register REGISTERS[] = {
 constexpr int REGISTER_COUNT = static_cast<int>(std::size(REGISTERS));
 
 // Which register each byte of the I/O area belongs to (-1: none), for the
-// two stretches that hold registers: 0x04000000-0x040003FF, 0x04001000-0x040013FF.
-constexpr uint32_t IO_BASE = 0x04000000;
+// two stretches that hold registers: 1 KiB from engine A's DISPCNT and from engine B's.
+constexpr uint32_t IO_BASE = REG_DISPCNT; // the I/O area begins with it
 constexpr uint32_t STRETCH = 0x400;
 using ByteOwners = std::array<int16_t, 2 * STRETCH>;
 
