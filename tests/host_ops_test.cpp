@@ -1,5 +1,5 @@
 // The host device's decoder and vertical blank: what the shared platform
-// cases (host_platform_test) cannot show because the DS does it silently,
+// cases (host_platform_test.cpp) cannot show because the DS does it silently,
 // how accesses of other widths reach their registers, and what the model
 // refuses.
 #include <functional>

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the platform probe ROM in desmume to probesDone and checks each
 platform case it recorded (tests/platform/platform_cases.cpp): the same
-cases host_platform_test runs on the host device."""
+cases host_platform_test.cpp runs on the host device."""
 import argparse
 import re
 import sys

@@ -5,7 +5,7 @@ handler, and the program's globals still null.
 
 The I/O registers at main are checked by the platform cases
 (tests/platform), which the probe ROM runs in the emulator and
-host_platform_test on the host device; their start-up is the same code
+host_platform_test.cpp on the host device; their start-up is the same code
 (platform/reset.cpp) as this image's.
 """
 import sys

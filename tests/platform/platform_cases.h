@@ -1,6 +1,6 @@
 // What the platform promises, as cases that run unchanged on both targets:
 // in the emulator inside the probe ROM (tests/emulator/probe), read out by
-// check_platform.py, and on the host device in host_platform_test. Each
+// check_platform.py, and on the host device in host_platform_test.cpp. Each
 // case records what it saw beside what it should see.
 #pragma once
 
