@@ -198,9 +198,8 @@ void writeRegister(int r, uint32_t value)
     if (isDmaAddressRegister(address)) // a DS address: the same on the host
         io.pointer[r] = value;
     switch (address) {
-    case REG_IF: // writing 1 acknowledges
-        io.value[r] &= ~value;
-        return;
+    case REG_IF: // writing 1 acknowledges; in the model nothing is ever
+        return;  // pending, as the vertical blank ends the BIOS wait itself
     case REG_DISPSTAT: // bits 0-2 are the display's state, read only
         io.value[r] = value & ~7u;
         return;
@@ -238,8 +237,9 @@ constexpr uint32_t lowBytes(uint32_t bytes) { return bytes >= 4 ? 0xFFFFFFFFu : 
 // access that is unaligned, made before power-on, or reaches a byte that
 // belongs to no register.
 template <typename Each>
-void decode(const char* kind, uint32_t address, uint32_t size, uint32_t value, Each each)
+void decode(bool writing, uint32_t address, uint32_t size, uint32_t value, Each each)
 {
+    const char* kind = writing ? "write" : "read";
     if (!io.poweredOn)
         fatal("bus %s%u at 0x%08X: the host device is not started", kind, 8 * size, address);
     if (address % size)
@@ -247,8 +247,8 @@ void decode(const char* kind, uint32_t address, uint32_t size, uint32_t value, E
     for (uint32_t offset = 0; offset < size;) {
         const int r = ownerOf(address + offset);
         if (r < 0)
-            fatal("bus %s%u at 0x%08X (value %s): 0x%08X is no register the host device models",
-                  kind, 8 * size, address, hex(value, size).c_str(), address + offset);
+            fatal("bus %s%u at 0x%08X%s: 0x%08X is no register the host device models", kind,
+                  8 * size, address, writing ? (" of " + hex(value, size)).c_str() : "", address + offset);
         const uint32_t inRegister = address + offset - REGISTERS[r].address;
         const uint32_t bytes = std::min(REGISTERS[r].size - inRegister, size - offset);
         each(r, inRegister, bytes, offset);
@@ -258,7 +258,7 @@ void decode(const char* kind, uint32_t address, uint32_t size, uint32_t value, E
 
 void write(uint32_t address, uint32_t size, uint32_t value)
 {
-    decode("write", address, size, value, [&](int r, uint32_t at, uint32_t bytes, uint32_t from) {
+    decode(true, address, size, value, [&](int r, uint32_t at, uint32_t bytes, uint32_t from) {
         const uint32_t mask = lowBytes(bytes) << (8 * at);
         const uint32_t part = ((value >> (8 * from)) & lowBytes(bytes)) << (8 * at);
         writeRegister(r, (io.value[r] & ~mask) | part);
@@ -268,7 +268,7 @@ void write(uint32_t address, uint32_t size, uint32_t value)
 uint32_t read(uint32_t address, uint32_t size)
 {
     uint32_t value = 0;
-    decode("read", address, size, 0, [&](int r, uint32_t at, uint32_t bytes, uint32_t into) {
+    decode(false, address, size, 0, [&](int r, uint32_t at, uint32_t bytes, uint32_t into) {
         value |= ((readRegister(r) >> (8 * at)) & lowBytes(bytes)) << (8 * into);
     });
     return value;
