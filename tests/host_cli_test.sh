@@ -34,6 +34,28 @@ expect 2 "Try 'dsspin --help'" --nope
 (unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; expect 2 "Run with --headless" --frames 1; exit $failures)
 failures=$?
 
+# An X display number no server answers on.
+free_display() {
+    local n=99
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    echo "$n"
+}
+
+# A display that is named but cannot be opened is reported as such.
+display=$(free_display)
+(unset WAYLAND_DISPLAY SDL_VIDEODRIVER; export DISPLAY=:$display
+ expect 2 "cannot open display ':$display'" --frames 1; exit $failures)
+failures=$?
+
+# --help and --version print their text or fail: a full disk is no success.
+for option in --help --version; do
+    "$program" "$option" >/dev/full 2>"$logs/err"
+    code=$?
+    [ "$code" = 1 ] || fail "$option >/dev/full exited $code"
+    grep -q "cannot write to standard output: No space left on device" "$logs/err" ||
+        fail "$option >/dev/full: $(cat "$logs/err")"
+done
+
 # Outputs that cannot be written are refused before the demo starts.
 touch "$work/plain-file"
 expect 2 "cannot write $work/missing/v.bin" --headless --unpaced --frames 1 --save-vram "$work/missing/v.bin"
@@ -80,6 +102,31 @@ code=$?
 [ "$code" != 0 ] || fail "failed power-off write exited 0"
 grep -q "cannot write $work/gone/v.bin" "$logs/err" || fail "no message for the failed write: $(cat "$logs/err")"
 [ ! -e "$work/gone" ] || fail "the failed write left something behind"
+
+# The X server going away mid-run is no power-off: the device says so, exits
+# non-zero and writes no power-off file (frames recorded so far stay).
+if command -v Xvfb >/dev/null; then
+    display=$(free_display)
+    Xvfb ":$display" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+    server=$!
+    for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
+    rm -rf "$work/frames" "$work/v.bin"
+    (unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+     DISPLAY=:$display exec timeout -s KILL 30 "$program" --unpaced --record "$work/frames" \
+         --save-vram "$work/v.bin") 2>"$logs/err" &
+    pid=$!
+    for _ in $(seq 400); do [ "$(ls "$work/frames" 2>/dev/null | wc -l)" -ge 3 ] && break; sleep 0.05; done
+    kill "$server"
+    wait "$server"
+    wait "$pid"
+    code=$?
+    [ "$code" = 1 ] || fail "display lost: exit $code, not 1: $(cat "$logs/err")"
+    grep -q "lost the display" "$logs/err" || fail "display lost: no message: $(cat "$logs/err")"
+    [ ! -e "$work/v.bin" ] || fail "display lost: the power-off VRAM dump was written"
+    [ "$(ls "$work/frames" | wc -l)" -ge 3 ] || fail "display lost: the recorded frames are gone"
+else
+    echo "SKIP: no Xvfb to lose a display from"
+fi
 
 [ "$failures" = 0 ] && echo "all passed"
 exit "$failures"

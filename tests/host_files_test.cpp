@@ -2,12 +2,14 @@
 // middle of --record, or a disk that fills up. Whatever happens, the folder
 // holds only whole files: every PNG decodes to the end, and a write that
 // failed leaves no part of its file behind.
+#include "support/child_process.h"
 #include "support/png_file.h"
 #include "support/scratch.h"
 #include "support/small_disk.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,44 +35,15 @@ protected:
     const fs::path& folder = scratch.path();
 };
 
-// Starts the program with `arguments`, its stderr into `errors`.
+using child_process::finish;
+using child_process::readText;
+
 pid_t startProgram(const std::vector<std::string>& arguments, const fs::path& errors)
 {
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(DSSPIN_PROGRAM));
-        for (const std::string& a : arguments)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        if (!freopen(errors.c_str(), "w", stderr))
-            _exit(127);
-        execv(DSSPIN_PROGRAM, argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// The exit status, or -1 for a death by signal or no end within a minute.
-int finish(pid_t pid)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    child_process::Launch launch;
+    launch.arguments = arguments;
+    launch.errors = errors;
+    return child_process::start(DSSPIN_PROGRAM, launch);
 }
 
 // Decodes the whole file, as a viewer would.
@@ -113,26 +86,55 @@ size_t fileCount(const fs::path& folder)
     return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
 }
 
-// Signals land at different moments of a frame's write; each run must end
-// at once with status 0 and leave only whole frames.
+// Until `count` frames are on disk, then a little later for each `step`.
+void waitForFrames(const fs::path& frames, size_t count, int step)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((!fs::exists(frames) || fileCount(frames) < count) &&
+           std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(7 * step));
+}
+
+// Signals land at different moments of a frame's write; each signal that
+// a terminal, a supervisor or a limit sends to end a program powers the
+// device off at once: status 0, the power-off files written, and only
+// whole frames in the folder.
 TEST_F(HostFiles, SignalDuringRecordingLeavesOnlyWholeFrames)
 {
     int run = 0;
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGXCPU, SIGUSR1}) {
         for (int wait = 0; wait < 3; ++wait, ++run) {
+            SCOPED_TRACE(strsignal(signal));
             const fs::path frames = folder / ("frames" + std::to_string(run));
             const fs::path errors = folder / ("errors" + std::to_string(run));
-            pid_t pid = startProgram({"--headless", "--unpaced", "--record", frames}, errors);
-            // Until a few frames are on disk, then a little later each time.
-            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while ((!fs::exists(frames) || fileCount(frames) < 3) &&
-                   std::chrono::steady_clock::now() < giveUp)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            std::this_thread::sleep_for(std::chrono::milliseconds(7 * wait));
+            const fs::path vram = folder / ("vram" + std::to_string(run));
+            pid_t pid = startProgram({"--headless", "--unpaced", "--record", frames, "--save-vram", vram},
+                                     errors);
+            waitForFrames(frames, 3, wait);
             kill(pid, signal);
-            EXPECT_EQ(finish(pid), 0) << strsignal(signal) << ": " << readText(errors);
-            EXPECT_GE(expectOnlyWholeFrames(frames), 3) << strsignal(signal);
+            EXPECT_EQ(finish(pid), 0) << readText(errors);
+            EXPECT_GE(expectOnlyWholeFrames(frames), 3);
+            EXPECT_TRUE(fs::exists(vram) && fs::file_size(vram) == 4 * 131072) << "no VRAM dump";
         }
+    }
+}
+
+// A signal that cannot be handled still leaves no temporary: a file has no
+// name until it is whole.
+TEST_F(HostFiles, KilledRecordingLeavesNoTemporary)
+{
+    const int probe = open(folder.c_str(), O_TMPFILE | O_WRONLY, 0644);
+    if (probe < 0)
+        GTEST_SKIP() << "the file system here has no unnamed files (O_TMPFILE)";
+    close(probe);
+    for (int wait = 0; wait < 12; ++wait) {
+        const fs::path frames = folder / ("frames" + std::to_string(wait));
+        pid_t pid = startProgram({"--headless", "--unpaced", "--record", frames}, folder / "errors");
+        waitForFrames(frames, 2, wait);
+        kill(pid, SIGKILL);
+        EXPECT_EQ(finish(pid), -1);
+        EXPECT_GE(expectOnlyWholeFrames(frames), 2);
     }
 }
 
@@ -158,11 +160,11 @@ TEST_F(HostFiles, FullDiskStopsTheRunAndLeavesNoPartialFile)
     };
     const Case cases[] = {
         {"record", {"--unpaced", "--record", (disk / "frames").string()}, "200k",
-         "cannot write " + (disk / "frames").string() + "/frame-0000"},
+         "cannot write " + (disk / "frames").string() + "/frame-000004.png: No space left on device"},
         {"save-vram", {"--unpaced", "--frames", "2", "--save-vram", (disk / "v.bin").string()},
          "256k", "cannot write " + (disk / "v.bin").string() + ": No space left on device"},
         {"screenshot", {"--unpaced", "--frames", "2", "--screenshot", (disk / "s.png").string()},
-         "32k", "cannot write " + (disk / "s.png").string() + ": "},
+         "32k", "cannot write " + (disk / "s.png").string() + ": No space left on device"},
     };
     if (!small_disk::available(folder))
         GTEST_SKIP() << "no user and mount namespace here to make a small disk in";
@@ -184,6 +186,23 @@ TEST_F(HostFiles, FullDiskStopsTheRunAndLeavesNoPartialFile)
             EXPECT_EQ(fileCount(copy), 0u) << "the failed file or its temporary is left";
         }
     }
+}
+
+// Past the file size limit a write fails as on a full disk, with the
+// reason, instead of the limit's signal ending the run in the middle of it.
+TEST_F(HostFiles, FileSizeLimitFailsTheWriteNotTheRun)
+{
+    const fs::path vram = folder / "v.bin", errors = folder / "errors";
+    const std::string command = "ulimit -f 256 && exec '" + std::string(DSSPIN_PROGRAM) +
+                                "' --headless --unpaced --frames 2 --save-vram '" + vram.string() +
+                                "' 2>'" + errors.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(readText(errors).find("cannot write " + vram.string() + ": File too large"),
+              std::string::npos)
+        << readText(errors);
+    EXPECT_EQ(fileCount(folder), 1u) << "only the errors; no part of the file";
 }
 
 // Files are written under a temporary name and renamed into place; over a

@@ -47,6 +47,12 @@ TEST(HostOptions, ReadsEveryOption)
     EXPECT_STREQ(line.saveVram, "v.bin");
     EXPECT_STREQ(line.screenshot, "s.png");
     EXPECT_STREQ(line.recordDir, "out");
+    // Names that only look like options, given so that they cannot be one.
+    ASSERT_TRUE(parse({"--save-vram=--odd", "--screenshot", "-", "--record", "./-r"}, line, error))
+        << error;
+    EXPECT_STREQ(line.saveVram, "--odd");
+    EXPECT_STREQ(line.screenshot, "-");
+    EXPECT_STREQ(line.recordDir, "./-r");
     ASSERT_TRUE(parse({"--version"}, line, error));
     EXPECT_EQ(line.action, host::CommandLine::VERSION);
     ASSERT_TRUE(parse({"--help"}, line, error));
@@ -81,6 +87,9 @@ TEST(HostOptions, RefusesBadOptionsAndValuesWithAMessage)
         {{"--record"}, "--record needs a value"},
         {{"--record="}, "--record needs a value"},
         {{"--"}, "unknown option '--'"},
+        {{"--save-vram", "--headless"}, "--save-vram: '--headless' looks like an option"},
+        {{"--screenshot", "-h"}, "'-h' looks like an option"},
+        {{"--record", "--frames", "3"}, "'--frames' looks like an option"},
     };
     for (const auto& c : cases) {
         host::CommandLine line;

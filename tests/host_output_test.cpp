@@ -1,6 +1,9 @@
+#include <barrier>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "host/compose.h"
@@ -104,6 +107,57 @@ TEST_F(HostOutput, WritabilityIsCheckedWithoutLeavingFiles)
     EXPECT_TRUE(fs::is_directory(folder / "frames"));
     EXPECT_TRUE(fs::is_empty(folder / "frames"));
     EXPECT_EQ(filesInFolder().size(), 1u);
+}
+
+// The temporary's name has a fixed length, so a target whose name is as
+// long as the file system allows can still be written and checked.
+TEST_F(HostOutput, NamesAtTheFileSystemsLimitCanBeWritten)
+{
+    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(longest, 20);
+    const std::string name(static_cast<size_t>(longest), 'n');
+    const fs::path target = folder / name;
+    std::vector<uint16_t> screens(2 * host::SCREEN_PIXELS, 0);
+    std::string error;
+    const struct {
+        const char* what;
+        bool (*write)(const char*, const uint16_t*, std::string&);
+    } writes[] = {
+        {"check", [](const char* p, const uint16_t*, std::string& e) { return host::checkWritableFile(p, e); }},
+        {"VRAM dump", [](const char* p, const uint16_t*, std::string& e) { return host::writeVramDump(p, e); }},
+        {"screenshot", host::writeScreenshot},
+        {"replacing it", host::writeScreenshot},
+    };
+    for (const auto& w : writes) {
+        EXPECT_TRUE(w.write(target.c_str(), screens.data(), error)) << w.what << ": " << error;
+        EXPECT_LE(filesInFolder().size(), 1u) << w.what << ": a temporary is left";
+    }
+    EXPECT_EQ(filesInFolder(), std::vector<fs::path>{target});
+}
+
+// Several runs recording into one new folder start at the same moment: the
+// folder exists when all but one of them try to make it, which is fine.
+TEST_F(HostOutput, RunsStartedTogetherShareANewRecordFolder)
+{
+    constexpr int RUNS = 12, ROUNDS = 40;
+    for (int round = 0; round < ROUNDS; ++round) {
+        const fs::path frames = folder / ("frames" + std::to_string(round));
+        std::barrier together(RUNS);
+        std::vector<std::string> errors(RUNS);
+        std::vector<std::thread> runs;
+        for (int k = 0; k < RUNS; ++k) {
+            runs.emplace_back([&, k] {
+                together.arrive_and_wait();
+                if (!host::checkWritableFolder(frames.c_str(), errors[k]) && errors[k].empty())
+                    errors[k] = "refused without a message";
+            });
+        }
+        for (std::thread& run : runs)
+            run.join();
+        for (const std::string& error : errors)
+            ASSERT_EQ(error, "") << "round " << round;
+        EXPECT_TRUE(fs::is_empty(frames));
+    }
 }
 
 } // namespace

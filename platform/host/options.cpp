@@ -41,7 +41,8 @@ const char* usageText()
            "  --version           show the version\n"
            "\n"
            "In the window: Esc or closing it switches the device off, F12 saves a\n"
-           "screenshot in the current folder. SIGINT and SIGTERM switch it off too.\n";
+           "screenshot in the current folder. SIGINT, SIGTERM, SIGHUP and the other\n"
+           "signals that end a program switch it off too.\n";
 }
 
 bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error)
@@ -65,6 +66,16 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
             if (v && *v)
                 return false;
             error = "option " + option + " needs a value";
+            return true;
+        };
+        // "--save-vram --headless" is far more likely a forgotten value than
+        // a file named "--headless"; such a name can still be given as
+        // "--save-vram=--headless" or "./--headless".
+        const auto looksLikeOption = [&](const char* v) {
+            if (inlineValue || v[0] != '-' || v[1] == '\0')
+                return false;
+            error = "option " + option + ": '" + v + "' looks like an option, not a value (for a file of that name write " +
+                    option + "=" + v + ")";
             return true;
         };
 
@@ -94,7 +105,7 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
                 line.scale = static_cast<int>(number);
         } else if (option == "--save-vram" || option == "--screenshot" || option == "--record") {
             const char* path = takeValue();
-            if (missingOrEmpty(path))
+            if (missingOrEmpty(path) || looksLikeOption(path))
                 return false;
             (option == "--save-vram" ? line.saveVram
              : option == "--screenshot" ? line.screenshot

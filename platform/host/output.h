@@ -1,6 +1,6 @@
 // The files the device writes: raw VRAM dumps and PNG screenshots. Every
-// file is written under a temporary name and renamed into place, so a
-// reader never sees a half-written one.
+// file is written whole or not at all (see whole_file.h), so a reader never
+// sees a half-written one.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,12 @@ bool writeVramDump(const char* path, std::string& error);
 bool writeScreenshot(const char* path, const uint16_t* screens, std::string& error);
 
 // Checks before the run that `path` can later be written: its folder exists
-// and takes a new file, and the path is not a folder.
+// and takes a new file, and what the path names (through a symbolic link:
+// the link's file) is nothing or a regular file that can be replaced.
 bool checkWritableFile(const char* path, std::string& error);
-// Creates `dir` if missing and checks that it takes new files.
-bool checkWritableFolder(const char* dir, std::string& error);
+// Creates `dir` if missing and checks that it takes new files; `created`
+// tells whether this call made it (and left it: a folder it made for a
+// check that failed is removed again).
+bool checkWritableFolder(const char* dir, std::string& error, bool* created = nullptr);
 
 } // namespace host

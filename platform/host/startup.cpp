@@ -2,15 +2,17 @@
 // device options, checks that every output can be written, opens the window
 // and powers the device on (initSystem). The program's main() knows nothing
 // of it. glibc calls .init_array entries with argc, argv and envp.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "device.h"
 #include "fatal.h"
 #include "options.h"
-#include "output.h"
+#include "output_check.h"
 #include "window.h"
 
 namespace {
@@ -19,23 +21,41 @@ constexpr int USAGE_ERROR = 2;
 
 [[noreturn]] void failStart(const std::string& message, const char* hint)
 {
+    host::removeCreatedOutputs();
     std::fprintf(stderr, "%s: %s\n", host::programName(), message.c_str());
     if (hint)
         std::fprintf(stderr, "%s\n", hint);
     std::exit(USAGE_ERROR);
 }
 
+// --help or --version: their text is the whole result, so a failed write of
+// it (a full disk, a closed stdout) is a failed run.
+[[noreturn]] void printAndExit(const std::string& text)
+{
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", host::programName(),
+                     std::strerror(errno));
+        std::exit(1);
+    }
+    std::exit(0);
+}
+
 void powerOffOnSignal(int) { host::requestPowerOff(); }
 
-void checkOutputs(const host::CommandLine& line)
+// What a terminal, a supervisor or a resource limit sends to end a program:
+// each powers the device off at the next vertical blank, writing its
+// power-off files, as SIGINT and SIGTERM always did.
+void handleEndingSignals()
 {
-    std::string error;
-    if (line.saveVram && !host::checkWritableFile(line.saveVram, error))
-        failStart(error, nullptr);
-    if (line.screenshot && !host::checkWritableFile(line.screenshot, error))
-        failStart(error, nullptr);
-    if (line.recordDir && !host::checkWritableFolder(line.recordDir, error))
-        failStart(error, nullptr);
+    struct sigaction action{};
+    action.sa_handler = powerOffOnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGXCPU, SIGVTALRM,
+                       SIGPROF, SIGUSR1, SIGUSR2})
+        sigaction(signal, &action, nullptr);
+    // A file over the size limit then fails its write with EFBIG, which
+    // reports it and leaves no part of it, instead of killing the run.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void initSystem(int argc, char** argv, char**)
@@ -44,15 +64,12 @@ void initSystem(int argc, char** argv, char**)
     std::string error;
     if (!host::parseCommandLine(argc, argv, line, error))
         failStart(error, ("Try '" + std::string(host::programName()) + " --help'.").c_str());
-    if (line.action == host::CommandLine::HELP) {
-        std::fputs(host::usageText(), stdout);
-        std::exit(0);
-    }
-    if (line.action == host::CommandLine::VERSION) {
-        std::printf("%s %s\n", host::programName(), DSSPIN_VERSION);
-        std::exit(0);
-    }
-    checkOutputs(line);
+    if (line.action == host::CommandLine::HELP)
+        printAndExit(host::usageText());
+    if (line.action == host::CommandLine::VERSION)
+        printAndExit(std::string(host::programName()) + " " + DSSPIN_VERSION + "\n");
+    if (!host::checkOutputs(line, error))
+        failStart(error, nullptr);
 
     host::Options options;
     options.paced = line.paced;
@@ -69,11 +86,7 @@ void initSystem(int argc, char** argv, char**)
         options.onFrame = host::showInWindow;
     }
 
-    struct sigaction action{};
-    action.sa_handler = powerOffOnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    handleEndingSignals();
 
     host::start(options);
 }

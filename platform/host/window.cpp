@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -74,6 +75,21 @@ bool showsOnAScreen(const char* driver)
     return std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
 }
 
+// Why SDL found no display although one was named: it could not be opened.
+std::string unopenedDisplays()
+{
+    std::string why;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (const char* name = SDL_getenv(variable))
+            why += std::string(why.empty() ? "" : "; ") + "cannot open display '" + name + "' (" +
+                   variable + ")";
+    }
+    return why;
+}
+
+// Set while SDL talks to the display in showInWindow.
+bool showing = false;
+
 } // namespace
 
 bool openWindow(int scale, std::string& error)
@@ -86,11 +102,11 @@ bool openWindow(int scale, std::string& error)
         return false;
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = SDL_GetError();
+        error = SDL_getenv("SDL_VIDEODRIVER") ? SDL_GetError() : unopenedDisplays();
         return false;
     }
     if (!showsOnAScreen(SDL_GetCurrentVideoDriver())) {
-        error = std::string("only SDL's ") + SDL_GetCurrentVideoDriver() + " video driver is available";
+        error = unopenedDisplays();
         SDL_Quit();
         return false;
     }
@@ -114,6 +130,15 @@ bool openWindow(int scale, std::string& error)
 
 void closeWindow()
 {
+    // The process is ending in the middle of a frame: the display's library
+    // gave up on a lost connection (Xlib exits when the X server goes away).
+    // Tidying up would talk to the dead display and hang; and this is no
+    // power-off, so no power-off file is written and the status says so.
+    if (showing) {
+        std::fprintf(stderr, "%s: lost the display; stopped without writing the power-off files\n",
+                     programName());
+        std::_Exit(1);
+    }
     if (texture)
         SDL_DestroyTexture(texture);
     if (renderer)
@@ -128,6 +153,7 @@ void closeWindow()
 
 bool showInWindow(const uint16_t* screens)
 {
+    showing = true;
     static std::vector<uint8_t> rgb(3 * WIDTH * HEIGHT);
     screensToRgb(screens, rgb.data());
     SDL_UpdateTexture(texture, nullptr, rgb.data(), 3 * WIDTH);
@@ -136,7 +162,9 @@ bool showInWindow(const uint16_t* screens)
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
     showFramesPerSecond();
-    return handleEvents(screens);
+    const bool on = handleEvents(screens);
+    showing = false;
+    return on;
 }
 
 } // namespace host
