@@ -34,9 +34,10 @@ expect 2 "Try 'dsspin --help'" --nope
 (unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; expect 2 "Run with --headless" --frames 1; exit $failures)
 failures=$?
 
-# An X display number no server answers on.
+# An X display number no server answers on, far above those Xvfb -displayfd
+# hands out.
 free_display() {
-    local n=99
+    local n=990
     while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
     echo "$n"
 }
@@ -106,10 +107,11 @@ grep -q "cannot write $work/gone/v.bin" "$logs/err" || fail "no message for the 
 # The X server going away mid-run is no power-off: the device says so, exits
 # non-zero and writes no power-off file (frames recorded so far stay).
 if command -v Xvfb >/dev/null; then
-    display=$(free_display)
-    Xvfb ":$display" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb picks a free display itself, safe beside other servers starting.
+    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$logs/display" >/dev/null 2>&1 &
     server=$!
-    for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
+    for _ in $(seq 100); do grep -q . "$logs/display" && break; sleep 0.05; done
+    display=$(head -n1 "$logs/display")
     rm -rf "$work/frames" "$work/v.bin"
     (unset WAYLAND_DISPLAY SDL_VIDEODRIVER
      DISPLAY=:$display exec timeout -s KILL 30 "$program" --unpaced --record "$work/frames" \
