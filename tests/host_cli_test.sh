@@ -107,10 +107,12 @@ grep -q "cannot write $work/gone/v.bin" "$logs/err" || fail "no message for the 
 # The X server going away mid-run is no power-off: the device says so, exits
 # non-zero and writes no power-off file (frames recorded so far stay).
 if command -v Xvfb >/dev/null; then
-    # Xvfb picks a free display itself, safe beside other servers starting.
-    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$logs/display" >/dev/null 2>&1 &
+    # Xvfb picks a free display itself, safe beside other servers starting,
+    # and names it with a line; -noreset, since a connection closed while
+    # the device starts would reset the server under it.
+    Xvfb -displayfd 3 -noreset -screen 0 640x480x24 -nolisten tcp 3>"$logs/display" >/dev/null 2>&1 &
     server=$!
-    for _ in $(seq 100); do grep -q . "$logs/display" && break; sleep 0.05; done
+    for _ in $(seq 100); do [ "$(wc -l <"$logs/display")" -ge 1 ] && break; sleep 0.05; done
     display=$(head -n1 "$logs/display")
     rm -rf "$work/frames" "$work/v.bin"
     (unset WAYLAND_DISPLAY SDL_VIDEODRIVER
