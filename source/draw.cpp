@@ -222,6 +222,31 @@ static bool narrowToStretch(int& first, int& last, Holds holds)
     return true;
 }
 
+static bool onScreen(int column, int row)
+{
+    return column > 0 && column < 256 && row > 0 && row < 192;
+}
+
+// The columns first..last of a picture row whose pixels pass the screen
+// test; false when there are none. When both ends pass, every column
+// between does.
+static bool visibleStretch(const BlankRow& r, u16 width, int& first, int& last)
+{
+    first = 0;
+    last = width - 1;
+    int firstColumn, firstRow, lastColumn, lastRow;
+    landBlank(r, 0, firstColumn, firstRow);
+    landBlank(r, (u16)last, lastColumn, lastRow);
+    if (onScreen(firstColumn, firstRow) && onScreen(lastColumn, lastRow))
+        return true;
+    auto columnOf = [&](int j) { int c, w; landBlank(r, (u16)j, c, w); return c; };
+    auto rowOf = [&](int j) { int c, w; landBlank(r, (u16)j, c, w); return w; };
+    return narrowToStretch(first, last, [&](int j) { return columnOf(j) > 0; }) &&
+           narrowToStretch(first, last, [&](int j) { return columnOf(j) < 256; }) &&
+           narrowToStretch(first, last, [&](int j) { return rowOf(j) > 0; }) &&
+           narrowToStretch(first, last, [&](int j) { return rowOf(j) < 192; });
+}
+
 // Carries every picture pixel forward: turns its position about the pivot,
 // cuts it to whole pixels and stores it there, so several pixels may land
 // on one position (the last visited stays) and some positions get none.
@@ -262,18 +287,15 @@ void drawBitmapWithBlanks(u16* video_buffer_Source, u16* video_buffer_Dest, u16 
         float y = (float)((double)(float)i + -r.halfWidth);
         r.ySine = y * sine;
         r.yCosine = y * cosine;
-        auto columnOf = [&](int j) { int c, w; landBlank(r, (u16)j, c, w); return c; };
-        auto rowOf = [&](int j) { int c, w; landBlank(r, (u16)j, c, w); return w; };
-        int first = 0, last = width - 1;
-        if (!narrowToStretch(first, last, [&](int j) { return columnOf(j) > 0; }) ||
-            !narrowToStretch(first, last, [&](int j) { return columnOf(j) < 256; }) ||
-            !narrowToStretch(first, last, [&](int j) { return rowOf(j) > 0; }) ||
-            !narrowToStretch(first, last, [&](int j) { return rowOf(j) < 192; }))
+        int first, last;
+        if (!visibleStretch(r, width, first, last))
             continue;
         for (int j = first; j <= last; j++) {
             int column, row;
             landBlank(r, (u16)j, column, row);
-            if (column > 0 && column < 256 && row > 0 && row < 192)
+            // Kept though the stretch passes it, so that no store can ever
+            // leave the screen.
+            if (onScreen(column, row))
                 drawPixel(video_buffer_Dest, column, row, bitmap[(u16)(index + j)] | 0x8000);
         }
     }
