@@ -1,6 +1,7 @@
-// Time per call of the rotated-picture renderer beside the plain oracle and
-// pixman, each doing the demo's pass over one full turn (the 315 angles the
-// loop draws, every iteration), then the ratios from this same run.
+// Time per call of the rotated-picture renderer beside the algorithm written
+// step by step (the baseline), the plain oracle and pixman, each doing the
+// demo's pass over one full turn (the 315 angles the loop draws, every
+// iteration), then the ratios from this same run.
 #include "turn.h"
 #include "repetitions.h"
 
@@ -38,6 +39,7 @@ double fastest(const std::vector<double>& times)
 }
 
 BENCHMARK_CAPTURE(drawTurn, renderer, drawWithRenderer)->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(drawTurn, literal, drawWithLiteral)->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(drawTurn, reference, drawWithReference)->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(drawTurn, pixman, drawWithPixman)->ComputeStatistics("min", fastest);
 
@@ -87,18 +89,18 @@ int main(int argc, char** argv)
         auto found = reporter.nanosPerTurn.find(std::string("drawTurn/") + name);
         return found == reporter.nanosPerTurn.end() ? 0.0 : found->second / kTurnPasses;
     };
-    double renderer = perCall("renderer"), reference = perCall("reference");
-    double pixman = perCall("pixman");
+    double renderer = perCall("renderer");
     if (renderer <= 0)
         return 0;
     std::printf("\nPer call, averaged over one turn (fastest repetition): renderer (%s kernel) "
                 "%.2f us",
                 rotatedKernelInUse(), renderer / 1e3);
-    if (reference > 0)
-        std::printf(", reference %.2f us (%.1f times the renderer)", reference / 1e3,
-                    reference / renderer);
-    if (pixman > 0)
-        std::printf(", pixman %.2f us (%.1f times the renderer)", pixman / 1e3, pixman / renderer);
+    for (const char* other : {"literal", "reference", "pixman"}) {
+        double time = perCall(other);
+        if (time > 0)
+            std::printf(", %s %.2f us (%.1f times the renderer)", other, time / 1e3,
+                        time / renderer);
+    }
     std::printf("\n");
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "turn.h"
 
 #include "click1_img_bin.h"
+#include "literal.h"
 #include "prep.h"
 #include "reference/rotated_reference.h"
 #include "support/turn.h"
@@ -19,6 +20,7 @@ constexpr int kBufferX = 50, kBufferY = 80, kWidth = 86, kHeight = 77;
 struct Scene {
     u16 frame[384 * 256];
     u16 picture[kWidth * kHeight];
+    u16 paddedPicture[65536]; // the picture, then zeros up to any 16-bit element number
     float angles[kTurnPasses];
     pixman_image_t* shown;
     pixman_image_t* background;
@@ -29,6 +31,8 @@ struct Scene {
         std::memcpy(frame, zuvak_fun_img_bin, 256 * 192 * 2);
         std::memcpy(frame + 256 * 192, zuvak_fun_img_bin, 256 * 192 * 2);
         std::memcpy(picture, click1_img_bin, sizeof picture);
+        std::memcpy(paddedPicture, click1_img_bin, sizeof picture);
+        std::memset(paddedPicture + kWidth * kHeight, 0, sizeof paddedPicture - sizeof picture);
         float angle = 0;
         for (float& a : angles) {
             a = angle;
@@ -70,6 +74,12 @@ void drawWithReference(float angle)
 {
     referenceRotatedBitMap(cleanBackground(), shownScreen(), kBufferX, kBufferY, smallPicture(),
                            0, 0, kWidth, kHeight, angle);
+}
+
+void drawWithLiteral(float angle)
+{
+    literalRotatedBitMap(cleanBackground(), shownScreen(), kBufferX, kBufferY,
+                         scene().paddedPicture, 0, 0, kWidth, kHeight, angle);
 }
 
 // The same job done the way a graphics library does it: put the whole box
