@@ -1,6 +1,12 @@
 /* ARM9 program: loaded to and run from main RAM. Everything the loader
    copies (code, constants, initialised data) is one contiguous image from
-   0x02000000; .bss follows it and is zeroed by the start-up code. */
+   0x02000000; .bss follows it and is zeroed by the start-up code.
+
+   The drawing module's code and the small turning picture run from the
+   instruction TCM instead: the per-frame renderer reads that picture at
+   every pixel, which from main RAM misses the 4 KB data cache most of the
+   time, and its loops then never wait on a code fetch. They are loaded
+   with the rest (after .data) and the start-up code copies them in. */
 OUTPUT_FORMAT("elf32-littlearm")
 OUTPUT_ARCH(arm)
 ENTRY(_start)
@@ -10,20 +16,28 @@ MEMORY
     /* 0x3BFE00 bytes is the most a cartridge loader copies for the ARM9;
        the top of main RAM belongs to the system. */
     ram (rwx) : ORIGIN = 0x02000000, LENGTH = 0x3BFE00
+    /* 32 KB, mirrored through 0x00000000-0x01FFFFFF; this copy lies just
+       below main RAM, in reach of a branch from it. */
+    itcm (rwx) : ORIGIN = 0x01FF8000, LENGTH = 0x8000
 }
+
 
 SECTIONS
 {
     .text : {
         KEEP(*(.crt0))                  /* _start first: it is the entry */
-        *(.text .text.* .gnu.linkonce.t.*)
+        /* The drawing module goes to the instruction TCM (.itcm). */
+        *(EXCLUDE_FILE(*libdrawing.a:*) .text EXCLUDE_FILE(*libdrawing.a:*) .text.*)
+        *(.gnu.linkonce.t.*)
         *(.glue_7 .glue_7t .vfp11_veneer .v4_bx)
         KEEP(*(.init))
         KEEP(*(.fini))
     } > ram
 
     .rodata : ALIGN(4) {
-        *(.rodata .rodata.* .gnu.linkonce.r.*)
+        /* The turning picture goes to the instruction TCM (.itcm). */
+        *(EXCLUDE_FILE(*libpictures.a:click1_img_bin.s.obj) .rodata)
+        *(.rodata.* .gnu.linkonce.r.*)
     } > ram
 
     .ARM.extab : { *(.ARM.extab* .gnu.linkonce.armextab.*) } > ram
@@ -55,6 +69,18 @@ SECTIONS
         *(.data .data.* .gnu.linkonce.d.*)
         . = ALIGN(4);
     } > ram
+
+    /* Copied from its load address to the instruction TCM by the start-up
+       code, before anything in it runs. The drawing module's constant tables
+       stay in .rodata, in main RAM. */
+    .itcm : ALIGN(4) {
+        __itcm_start = .;
+        *libdrawing.a:*(.text .text.*)
+        *libpictures.a:click1_img_bin.s.obj(.rodata)
+        . = ALIGN(4);
+        __itcm_end = .;
+    } > itcm AT > ram
+    __itcm_load = LOADADDR(.itcm);
 
     .bss (NOLOAD) : ALIGN(4) {
         __bss_start = .;

@@ -1,8 +1,9 @@
 @ ARM9 start-up: the loader has copied the whole program (code, constant
 @ data and initialised data) to main RAM and jumps here in ARM state.
-@ Sets up the protection unit, caches and data TCM, the stacks, zeroes
-@ .bss, prepares the machine (initSystem), runs static constructors and
-@ calls main with interrupts on.
+@ Sets up the protection unit, caches and both TCMs, the stacks, copies
+@ the instruction TCM's part of the program in, zeroes .bss, prepares the
+@ machine (initSystem), runs static constructors and calls main with
+@ interrupts on.
 #include "memory_map.h"
 
 #define MODE_IRQ 0x12
@@ -17,6 +18,7 @@
 #define CP15_ICACHE 0x1000
 #define CP15_HIGH_VECTORS 0x2000   /* exceptions go to the BIOS at 0xFFFF0000 */
 #define CP15_DTCM 0x10000
+#define CP15_ITCM 0x40000
 
 @ Protection region register: base | log2(size) - 1 in bits 1-5 | enable
 #define REGION(base, log2size) ((base) | (((log2size) - 1) << 1) | 1)
@@ -42,6 +44,10 @@ _start:
     @ Data TCM, 16 KB: size field 512 << 5.
     ldr     r0, =(DTCM_BASE | (5 << 1))
     mcr     p15, 0, r0, c9, c1, 0
+    @ Instruction TCM: 32 KB at 0, mirrored through the 32 MB below main
+    @ RAM (size field 512 << 16), where the linker script puts it.
+    mov     r0, #(16 << 1)
+    mcr     p15, 0, r0, c9, c1, 1
 
     @ Regions; the higher number wins where they overlap.
     @ 0: the whole address space: I/O, palettes, video memory, BIOS,
@@ -74,8 +80,19 @@ _start:
     mov     r0, #0                      @ no region bufferable: write-through
     mcr     p15, 0, r0, c3, c0, 0
 
-    ldr     r0, =(CP15_SBO | CP15_HIGH_VECTORS | CP15_PROTECTION | CP15_DCACHE | CP15_ICACHE | CP15_DTCM)
+    ldr     r0, =(CP15_SBO | CP15_HIGH_VECTORS | CP15_PROTECTION | CP15_DCACHE | CP15_ICACHE | CP15_DTCM | CP15_ITCM)
     mcr     p15, 0, r0, c1, c0, 0
+
+    @ The instruction TCM's code and data, from their load address in main
+    @ RAM: word aligned at both ends by the linker script. Never cached, so
+    @ nothing needs cleaning before that code runs.
+    ldr     r0, =__itcm_load
+    ldr     r1, =__itcm_start
+    ldr     r2, =__itcm_end
+1:  cmp     r1, r2
+    ldrlo   r3, [r0], #4
+    strlo   r3, [r1], #4
+    blo     1b
 
     @ Stacks in the data TCM. The BIOS runs the IRQ handler on the IRQ
     @ stack and SWIs on the supervisor then the caller's stack.
