@@ -2,9 +2,10 @@
 # NAME, built for the current target. The fuzz build calls this too, so that
 # its instrumented copy holds the same files with the same per-file flags.
 #
-# The rotated renderer's kernels are chosen here per target: the portable
-# one everywhere, the x86-64 ones (SSE2 and AVX2, one file) beside it on
-# such machines, where the program picks one when it runs. A new kernel is
+# The rotated renderer's kernels are chosen here per target: the stepped
+# one (the DS's) and the portable one everywhere, the x86-64 ones (SSE2 and
+# AVX2, one file) beside them on such machines, where the program picks one
+# when it runs. A new kernel is
 # one file, a line below and an entry in source/rotated/choice.cpp's table.
 set(DSSPIN_DRAWING_DIR ${CMAKE_CURRENT_LIST_DIR}/../source)
 
@@ -22,10 +23,12 @@ function(dsspin_drawing_library name)
     ${dir}/rotated/spans.cpp
     ${dir}/rotated/triangle_tests.cpp
     ${dir}/rotated/choice.cpp
+    ${dir}/rotated/stepped_kernel.cpp
     ${dir}/rotated/portable_kernel.cpp)
   # On the DS video memory ignores 8-bit stores: no copy loop may become a
   # call of memcpy.
-  set_source_files_properties(${dir}/rotated/portable_kernel.cpp PROPERTIES
+  set_source_files_properties(${dir}/rotated/portable_kernel.cpp
+                              ${dir}/rotated/stepped_kernel.cpp PROPERTIES
     COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
   if(DSSPIN_X86_KERNELS)
     target_sources(${name} PRIVATE ${dir}/rotated/x86_kernels.cpp)

@@ -13,6 +13,7 @@ const RotatedKernel* const kKernels[] = {
     &avx2Kernel,
     &sse2Kernel,
 #endif
+    &steppedKernel,
     &portableKernel,
 };
 constexpr int kKernelCount = sizeof kKernels / sizeof kKernels[0];
