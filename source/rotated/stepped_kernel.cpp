@@ -96,7 +96,9 @@ u32 exactPixel(const Stepper& s, Walk at, int column, int row, const u16* source
 
 // Puts pairs of picture pixels, one 32-bit store each, until `pairs` are
 // done or a pair has a pixel the quick way cannot put; returns the pairs
-// put. Kept apart so that its few values all stay in registers.
+// put. Kept apart so that its few values all stay in registers. Two pairs
+// at a time, their stores one after the other, which video memory takes
+// faster than stores apart.
 template <bool checked>
 __attribute__((noinline)) int putPairs(const Stepper& s, Walk* walk, Word* dest, int pairs)
 {
@@ -107,28 +109,57 @@ __attribute__((noinline)) int putPairs(const Stepper& s, Walk* walk, Word* dest,
     // In a register, so that each test is one compare with a shifted operand.
     u32 nearLimit = kNearLimit;
     asm("" : "+r"(nearLimit));
-    auto near = [nearLimit](int32_t raised) {
-        return nearLimit > (u32)raised << (32 - kFraction);
-    };
-    int done = 0;
-    for (; done < pairs; done++) {
+    // The next pixel's picture value into `pixel`, stepping on; false, and
+    // no step, where the quick way cannot put it.
+    auto take = [&](u32* pixel) {
         // Keeps the compiler from stepping shifted copies of x and y as
         // well, which costs more registers than the loop has.
         asm("" : "+r"(x), "+r"(y));
-        const int32_t nextX = x + stepX, nextY = y + stepY;
-        if (near(x) || near(y) || near(nextX) || near(nextY))
+        if (nearLimit > (u32)x << (32 - kFraction) || nearLimit > (u32)y << (32 - kFraction))
+            return false;
+        const u32 element = (u32)truncated(y) * width + (u32)truncated(x) + start;
+        if (checked && element >= limit)
+            return false;
+        *pixel = bitmap[element];
+        x += stepX;
+        y += stepY;
+        return true;
+    };
+    auto back = [&](int steps) {
+        x -= steps * stepX;
+        y -= steps * stepY;
+    };
+    Word* const first = dest;
+    Word* const end = dest + pairs;
+    u32 a, b;
+    for (; end - dest >= 2; dest += 2) {
+        if (!take(&a))
             break;
-        const u32 first = (u32)truncated(y) * width + (u32)truncated(x) + start;
-        const u32 second = (u32)truncated(nextY) * width + (u32)truncated(nextX) + start;
-        if (checked && (first >= limit || second >= limit))
+        if (!take(&b)) {
+            back(1);
             break;
-        dest[done] = (bitmap[first] | (u32)bitmap[second] << 16) | 0x80008000u;
-        x = nextX + stepX;
-        y = nextY + stepY;
+        }
+        const u32 low = a | b << 16;
+        if (!take(&a)) {
+            back(2);
+            break;
+        }
+        if (!take(&b)) {
+            back(3);
+            break;
+        }
+        dest[0] = low | 0x80008000u;
+        dest[1] = (a | b << 16) | 0x80008000u;
+    }
+    if (dest != end && end - dest < 2 && take(&a)) {
+        if (take(&b))
+            *dest++ = (a | b << 16) | 0x80008000u;
+        else
+            back(1);
     }
     walk->x = x;
     walk->y = y;
-    return done;
+    return (int)(dest - first);
 }
 
 // The picture run of one row.
