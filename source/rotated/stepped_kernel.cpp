@@ -168,7 +168,11 @@ void drawRun(const Stepper& s, Walk walk, int column, int row, int count, u16* d
              const u16* source)
 {
     auto putOne = [&](int i) {
-        dest[i] = (u16)exactPixel(s, walk, column + i, row, source + i);
+        u32 element = elementAt(s, walk.x, walk.y);
+        if (!undecided(walk.x) && !undecided(walk.y) && element < s.limit)
+            dest[i] = s.bitmap[element] | 0x8000;
+        else
+            dest[i] = (u16)exactPixel(s, walk, column + i, row, source + i);
         walk.x += s.stepX;
         walk.y += s.stepY;
     };
@@ -188,21 +192,21 @@ void drawRun(const Stepper& s, Walk walk, int column, int row, int count, u16* d
 
 // Whether every element a run can name is plain picture: the truncated
 // values move one way along a row, so their ends bound them (widened by
-// the margin, as the ends themselves may be undecided).
+// the margin, as the ends themselves may be undecided). Within the reach
+// the truncated values and their products with the width fit 32 bits.
 bool runInPicture(const Stepper& s, Walk walk, int count)
 {
     const int32_t lastX = walk.x + (count - 1) * s.stepX, lastY = walk.y + (count - 1) * s.stepY;
     // The exact value lies within the margin of the stepped one, which is
     // the raised value less the margin.
-    auto low = [](int32_t a, int32_t b) {
-        return (int64_t)(((a < b ? a : b) - 2 * kMargin) >> kFraction);
-    };
+    auto low = [](int32_t a, int32_t b) { return ((a < b ? a : b) - 2 * kMargin) >> kFraction; };
     auto high = [](int32_t a, int32_t b) {
         const int32_t top = a > b ? a : b;
-        return (int64_t)((top >> kFraction) + (top < 0));
+        return (top >> kFraction) + (top < 0);
     };
-    const int64_t least = low(walk.y, lastY) * s.width + low(walk.x, lastX) + s.start;
-    const int64_t most = high(walk.y, lastY) * s.width + high(walk.x, lastX) + s.start;
+    const int32_t width = (int32_t)s.width;
+    const int64_t least = (int64_t)(low(walk.y, lastY) * width + low(walk.x, lastX)) + s.start;
+    const int64_t most = (int64_t)(high(walk.y, lastY) * width + high(walk.x, lastX)) + s.start;
     return least >= 0 && most < s.limit;
 }
 
@@ -258,8 +262,12 @@ void drawConvexRows(const RotatedCall& c, const Span* spans)
     s.stepY = (int32_t)(-s.sine >> (40 - kFraction));
     s.call = &c;
 
+    // Each row's values at the box's left column, exactly in units of
+    // 2^-40; a run starts that many columns' steps on from them.
+    const int64_t left = c.left - c.cx, top = c.top - c.cy;
+    int64_t rowX = left * s.cosine + top * s.sine, rowY = top * s.cosine - left * s.sine;
     const int width = c.right - c.left + 1;
-    for (int r = 0; r <= c.bottom - c.top; r++) {
+    for (int r = 0; r <= c.bottom - c.top; r++, rowX += s.sine, rowY += s.cosine) {
         const int row = c.top + r, start = (c.bufferY + row) * 256 + c.bufferX + c.left;
         u16* dest = c.dest + start;
         const u16* source = c.source + start;
@@ -273,17 +281,15 @@ void drawConvexRows(const RotatedCall& c, const Span* spans)
         if (c.bufferY + row == 0)
             continue;
         const int first = span.first + (c.bufferX + c.left + span.first == 0);
-        const int count = span.last + 1 - first, column = c.left + first;
+        const int count = span.last + 1 - first;
         if (count <= 0)
             continue;
-        const int64_t dx = column - c.cx, dy = row - c.cy;
-        const Walk walk = {
-            (int32_t)((dx * s.cosine + dy * s.sine) >> (40 - kFraction)) + kMargin,
-            (int32_t)((dy * s.cosine - dx * s.sine) >> (40 - kFraction)) + kMargin};
+        const Walk walk = {(int32_t)(rowX >> (40 - kFraction)) + first * s.stepX + kMargin,
+                           (int32_t)(rowY >> (40 - kFraction)) + first * s.stepY + kMargin};
         if (runInPicture(s, walk, count))
-            drawRun<false>(s, walk, column, row, count, dest + first, source + first);
+            drawRun<false>(s, walk, c.left + first, row, count, dest + first, source + first);
         else
-            drawRun<true>(s, walk, column, row, count, dest + first, source + first);
+            drawRun<true>(s, walk, c.left + first, row, count, dest + first, source + first);
     }
 }
 
