@@ -2,11 +2,14 @@
    copies (code, constants, initialised data) is one contiguous image from
    0x02000000; .bss follows it and is zeroed by the start-up code.
 
-   The drawing module's code and the small turning picture run from the
-   instruction TCM instead: the per-frame renderer reads that picture at
-   every pixel, which from main RAM misses the 4 KB data cache most of the
-   time, and its loops then never wait on a code fetch. They are loaded
-   with the rest (after .data) and the start-up code copies them in. */
+   Two parts live in the TCMs instead, loaded with the rest (after .data)
+   and copied in by the start-up code: the drawing module's code runs from
+   the instruction TCM, where its loops never wait on a code fetch, and the
+   small turning picture, which the per-frame renderer reads at every pixel,
+   sits in the data TCM, the one memory the ARM9 reads in a single cycle
+   (from main RAM it misses the 4 KB data cache most of the time). The
+   picture takes most of the data TCM, so the program's own stack is in
+   main RAM, after .bss. */
 OUTPUT_FORMAT("elf32-littlearm")
 OUTPUT_ARCH(arm)
 ENTRY(_start)
@@ -19,6 +22,9 @@ MEMORY
     /* 32 KB, mirrored through 0x00000000-0x01FFFFFF; this copy lies just
        below main RAM, in reach of a branch from it. */
     itcm (rwx) : ORIGIN = 0x01FF8000, LENGTH = 0x8000
+    /* The data TCM below the interrupt and supervisor stacks and the BIOS
+       words (memory_map.h: DTCM_BASE, STACK_SVC_TOP less their 0x100). */
+    dtcm (rw) : ORIGIN = 0x0B000000, LENGTH = 0x3A00
 }
 
 
@@ -35,7 +41,7 @@ SECTIONS
     } > ram
 
     .rodata : ALIGN(4) {
-        /* The turning picture goes to the instruction TCM (.itcm). */
+        /* The turning picture goes to the data TCM (.dtcm). */
         *(EXCLUDE_FILE(*libpictures.a:click1_img_bin.s.obj) .rodata)
         *(.rodata.* .gnu.linkonce.r.*)
     } > ram
@@ -70,17 +76,23 @@ SECTIONS
         . = ALIGN(4);
     } > ram
 
-    /* Copied from its load address to the instruction TCM by the start-up
-       code, before anything in it runs. The drawing module's constant tables
-       stay in .rodata, in main RAM. */
+    /* Copied from their load addresses to the TCMs by the start-up code,
+       before anything in them runs or is read. The drawing module's
+       constant tables stay in .rodata, in main RAM. */
     .itcm : ALIGN(4) {
         __itcm_start = .;
         *libdrawing.a:*(.text .text.*)
-        *libpictures.a:click1_img_bin.s.obj(.rodata)
         . = ALIGN(4);
         __itcm_end = .;
     } > itcm AT > ram
     __itcm_load = LOADADDR(.itcm);
+    .dtcm : ALIGN(4) {
+        __dtcm_start = .;
+        *libpictures.a:click1_img_bin.s.obj(.rodata)
+        . = ALIGN(4);
+        __dtcm_end = .;
+    } > dtcm AT > ram
+    __dtcm_load = LOADADDR(.dtcm);
 
     .bss (NOLOAD) : ALIGN(4) {
         __bss_start = .;
@@ -88,6 +100,12 @@ SECTIONS
         *(COMMON)
         . = ALIGN(4);
         __bss_end = .;
+    } > ram
+
+    /* The program's stack (system mode), 16 KB, growing down to .bss. */
+    .stack (NOLOAD) : ALIGN(8) {
+        . = . + 0x4000;
+        __stack_sys_top = .;
     } > ram
 
     /* Start of the (unused) heap, for newlib's sbrk. */

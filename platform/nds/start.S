@@ -1,9 +1,8 @@
 @ ARM9 start-up: the loader has copied the whole program (code, constant
 @ data and initialised data) to main RAM and jumps here in ARM state.
 @ Sets up the protection unit, caches and both TCMs, the stacks, copies
-@ the instruction TCM's part of the program in, zeroes .bss, prepares the
-@ machine (initSystem), runs static constructors and calls main with
-@ interrupts on.
+@ the TCMs' parts of the program in, zeroes .bss, prepares the machine
+@ (initSystem), runs static constructors and calls main with interrupts on.
 #include "memory_map.h"
 
 #define MODE_IRQ 0x12
@@ -83,25 +82,28 @@ _start:
     ldr     r0, =(CP15_SBO | CP15_HIGH_VECTORS | CP15_PROTECTION | CP15_DCACHE | CP15_ICACHE | CP15_DTCM | CP15_ITCM)
     mcr     p15, 0, r0, c1, c0, 0
 
-    @ The instruction TCM's code and data, from their load address in main
-    @ RAM: word aligned at both ends by the linker script. Never cached, so
-    @ nothing needs cleaning before that code runs.
+    @ The TCMs' parts of the program, from their load addresses in main
+    @ RAM: word aligned at both ends by the linker script. TCMs are never
+    @ cached, so nothing needs cleaning before that code runs.
     ldr     r0, =__itcm_load
     ldr     r1, =__itcm_start
     ldr     r2, =__itcm_end
-1:  cmp     r1, r2
-    ldrlo   r3, [r0], #4
-    strlo   r3, [r1], #4
-    blo     1b
+    bl      copyWords
+    ldr     r0, =__dtcm_load
+    ldr     r1, =__dtcm_start
+    ldr     r2, =__dtcm_end
+    bl      copyWords
 
-    @ Stacks in the data TCM. The BIOS runs the IRQ handler on the IRQ
-    @ stack and SWIs on the supervisor then the caller's stack.
+    @ The interrupt and supervisor stacks in the data TCM, the program's
+    @ own in main RAM (the data TCM holds the turning picture). The BIOS
+    @ runs the IRQ handler on the IRQ stack and SWIs on the supervisor then
+    @ the caller's stack.
     msr     cpsr_c, #(MODE_IRQ | NO_IRQ_FIQ)
     ldr     sp, =STACK_IRQ_TOP
     msr     cpsr_c, #(MODE_SVC | NO_IRQ_FIQ)
     ldr     sp, =STACK_SVC_TOP
     msr     cpsr_c, #(MODE_SYS | NO_IRQ_FIQ)
-    ldr     sp, =STACK_SYS_TOP
+    ldr     sp, =__stack_sys_top
 
     @ .bss: word aligned at both ends by the linker script.
     ldr     r0, =__bss_start
@@ -118,6 +120,14 @@ _start:
     mov     r1, #0                      @ argv
     bl      main
 2:  b       2b                          @ main never returns; if it did, stay
+
+@ Copies words from r0 to r1 up to r2 (r1 <= r2, all word aligned).
+copyWords:
+    cmp     r1, r2
+    ldrlo   r3, [r0], #4
+    strlo   r3, [r1], #4
+    blo     copyWords
+    bx      lr
 
 @ __libc_init_array calls _init between the .preinit_array and .init_array
 @ entries; everything we run before main is in those arrays.
