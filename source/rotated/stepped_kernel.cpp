@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -94,96 +95,104 @@ u32 exactPixel(const Stepper& s, Walk at, int column, int row, const u16* source
     return index < c.pictureLength ? c.bitmap[index] | 0x8000u : *source;
 }
 
-// Puts pairs of picture pixels, one 32-bit store each, until `pairs` are
-// done or a pair has a pixel the quick way cannot put; returns the pairs
-// put. Kept apart so that its few values all stay in registers. Two pairs
-// at a time, their stores one after the other, which video memory takes
-// faster than stores apart.
-template <bool checked>
-__attribute__((noinline)) int putPairs(const Stepper& s, Walk* walk, Word* dest, int pairs)
+// Puts pairs of picture pixels, one 32-bit store each, from the raised
+// values (x, y) on, until `pairs` are done or a pair has a pixel the quick
+// way cannot put; returns the pairs put. Neither value may change sign on
+// the way, so that the truncated values move exactly as the floors do:
+// the element number then follows the carries out of the fractions (kept
+// in the top bits), one step of 1 across a column, one of the width across
+// a row. `down`: the row value falls, by less than one, at each column.
+// Kept apart so that its few values all stay in registers.
+template <bool checked, bool down>
+__attribute__((noinline)) int putPairs(const Stepper& s, int32_t x, int32_t y, Word* dest,
+                                       int pairs)
 {
     const u16* const bitmap = s.bitmap;
-    const u32 width = s.width, start = s.start, limit = s.limit;
-    const int32_t stepX = s.stepX, stepY = s.stepY;
-    int32_t x = walk->x, y = walk->y;
-    // In a register, so that each test is one compare with a shifted operand.
-    u32 nearLimit = kNearLimit;
-    asm("" : "+r"(nearLimit));
-    // The next pixel's picture value into `pixel`, stepping on; false, and
-    // no step, where the quick way cannot put it.
-    auto take = [&](u32* pixel) {
-        // Keeps the compiler from stepping shifted copies of x and y as
-        // well, which costs more registers than the loop has.
-        asm("" : "+r"(x), "+r"(y));
-        if (nearLimit > (u32)x << (32 - kFraction) || nearLimit > (u32)y << (32 - kFraction))
-            return false;
-        const u32 element = (u32)truncated(y) * width + (u32)truncated(x) + start;
-        if (checked && element >= limit)
-            return false;
-        *pixel = bitmap[element];
-        x += stepX;
-        y += stepY;
-        return true;
-    };
-    auto back = [&](int steps) {
-        x -= steps * stepX;
-        y -= steps * stepY;
-    };
+    const u32 width = s.width, limit = s.limit;
+    const u32 wholeX = (u32)(s.stepX >> kFraction); // 0, or all ones falling, or 1
+    const u32 stepX = (u32)s.stepX << (32 - kFraction), stepY = (u32)s.stepY << (32 - kFraction);
+    u32 element = elementAt(s, x, y);
+    u32 fractionX = (u32)x << (32 - kFraction), fractionY = (u32)y << (32 - kFraction);
     Word* const first = dest;
-    Word* const end = dest + pairs;
-    u32 a, b;
-    for (; end - dest >= 2; dest += 2) {
-        if (!take(&a))
-            break;
-        if (!take(&b)) {
-            back(1);
-            break;
+    for (Word* const end = dest + pairs; dest != end; dest++) {
+        u32 pixels[2];
+        for (u32& pixel : pixels) {
+            // Keeps the compiler from stepping copies of the fractions too.
+            asm("" : "+r"(fractionX), "+r"(fractionY));
+            if (fractionX < kNearLimit || fractionY < kNearLimit ||
+                (checked && element >= limit))
+                return (int)(dest - first);
+            pixel = bitmap[element];
+            // In this order the compiler takes each carry straight from the
+            // addition that makes it.
+            const u32 nextX = fractionX + stepX;
+            element += wholeX + (nextX < fractionX);
+            fractionX = nextX;
+            const u32 nextY = fractionY + stepY;
+            if (down)
+                element -= nextY < fractionY ? 0 : width;
+            else
+                element += nextY < fractionY ? width : 0;
+            fractionY = nextY;
         }
-        const u32 low = a | b << 16;
-        if (!take(&a)) {
-            back(2);
-            break;
-        }
-        if (!take(&b)) {
-            back(3);
-            break;
-        }
-        dest[0] = low | 0x80008000u;
-        dest[1] = (a | b << 16) | 0x80008000u;
+        *dest = (pixels[0] | pixels[1] << 16) | 0x80008000u;
     }
-    if (dest != end && end - dest < 2 && take(&a)) {
-        if (take(&b))
-            *dest++ = (a | b << 16) | 0x80008000u;
-        else
-            back(1);
-    }
-    walk->x = x;
-    walk->y = y;
     return (int)(dest - first);
 }
 
-// The picture run of one row.
+// How many pixels of a run from the raised value v on keep its sign,
+// stepping by `step`; at most `count`.
+int signKept(int32_t v, int32_t step, int count)
+{
+    if (v >= 0 ? step >= 0 : step <= 0)
+        return count;
+    const u32 kept = v >= 0 ? (u32)v / (u32)-step + 1 : ((u32)-v + (u32)step - 1) / (u32)step;
+    return kept < (u32)count ? (int)kept : count;
+}
+
+// The picture run of one row, in pieces where neither value changes sign.
 template <bool checked>
 void drawRun(const Stepper& s, Walk walk, int column, int row, int count, u16* dest,
              const u16* source)
 {
+    auto at = [&](int i) { return Walk{walk.x + i * s.stepX, walk.y + i * s.stepY}; };
     auto putOne = [&](int i) {
-        u32 element = elementAt(s, walk.x, walk.y);
-        if (!undecided(walk.x) && !undecided(walk.y) && element < s.limit)
+        const Walk here = at(i);
+        const u32 element = elementAt(s, here.x, here.y);
+        if (!undecided(here.x) && !undecided(here.y) && element < s.limit)
             dest[i] = s.bitmap[element] | 0x8000;
         else
-            dest[i] = (u16)exactPixel(s, walk, column + i, row, source + i);
-        walk.x += s.stepX;
-        walk.y += s.stepY;
+            dest[i] = (u16)exactPixel(s, here, column + i, row, source + i);
+    };
+    // The rows whose value steps by exactly one, a sine of exactly -1,
+    // take the quick pixels one at a time.
+    const bool pairs = s.stepY < (1 << kFraction);
+    const int keptX = signKept(walk.x, s.stepX, count), keptY = signKept(walk.y, s.stepY, count);
+    auto nextChange = [&](int i) {
+        int end = count;
+        for (int kept : {keptX, keptY})
+            if (kept > i && kept < end)
+                end = kept;
+        return end;
     };
     int i = 0;
     if (((uintptr_t)dest & 2) && count > 0)
         putOne(i++);
     while (i + 2 <= count) {
-        i += 2 * putPairs<checked>(s, &walk, (Word*)(dest + i), (count - i) / 2);
+        const int end = nextChange(i), wanted = (end - i) / 2;
+        int done = 0;
+        if (pairs && wanted > 0) {
+            const Walk from = at(i);
+            Word* const to = (Word*)(dest + i);
+            done = s.stepY < 0 ? putPairs<checked, true>(s, from.x, from.y, to, wanted)
+                               : putPairs<checked, false>(s, from.x, from.y, to, wanted);
+        }
+        i += 2 * done;
+        if (done == wanted && i == end)
+            continue; // on to the next piece
         if (i + 2 > count)
             break;
-        putOne(i++); // the pair the quick way stopped at
+        putOne(i++); // the pair the quick way stopped at, or that a change of sign splits
         putOne(i++);
     }
     if (i < count)
