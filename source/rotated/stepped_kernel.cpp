@@ -53,6 +53,7 @@ struct Stepper {
     u32 width, start; // element of turned-back (0, 0); only its low 16 bits count
     u32 limit;        // elements below this are picture and need no wrapping
     int32_t stepX, stepY; // per column: cosine and -sine, in units of 2^-22
+    uint64_t inverseX, inverseY; // floor(2^32 / |step|), for where a value changes sign
     int64_t cosine, sine; // in units of 2^-40
     const RotatedCall* call;
 };
@@ -140,13 +141,23 @@ __attribute__((noinline)) int putPairs(const Stepper& s, int32_t x, int32_t y, W
     return (int)(dest - first);
 }
 
+// floor(n / d) for n < 2^31 and d from 1 to 2^22, from `inverse` =
+// floor(2^32 / d): the product falls short by at most one.
+inline u32 quotient(u32 n, u32 d, uint64_t inverse)
+{
+    u32 q = (u32)(((uint64_t)n * inverse) >> 32);
+    return q + ((q + 1) * d <= n);
+}
+
 // How many pixels of a run from the raised value v on keep its sign,
-// stepping by `step`; at most `count`.
-int signKept(int32_t v, int32_t step, int count)
+// stepping by `step` (inverse: floor(2^32 / |step|)); at most `count`.
+int signKept(int32_t v, int32_t step, uint64_t inverse, int count)
 {
     if (v >= 0 ? step >= 0 : step <= 0)
         return count;
-    const u32 kept = v >= 0 ? (u32)v / (u32)-step + 1 : ((u32)-v + (u32)step - 1) / (u32)step;
+    const u32 d = (u32)(step < 0 ? -step : step);
+    const u32 kept = v >= 0 ? quotient((u32)v, d, inverse) + 1
+                            : quotient((u32)-v + d - 1, d, inverse);
     return kept < (u32)count ? (int)kept : count;
 }
 
@@ -167,7 +178,8 @@ void drawRun(const Stepper& s, Walk walk, int column, int row, int count, u16* d
     // The rows whose value steps by exactly one, a sine of exactly -1,
     // take the quick pixels one at a time.
     const bool pairs = s.stepY < (1 << kFraction);
-    const int keptX = signKept(walk.x, s.stepX, count), keptY = signKept(walk.y, s.stepY, count);
+    const int keptX = signKept(walk.x, s.stepX, s.inverseX, count);
+    const int keptY = signKept(walk.y, s.stepY, s.inverseY, count);
     auto nextChange = [&](int i) {
         int end = count;
         for (int kept : {keptX, keptY})
@@ -269,6 +281,12 @@ void drawConvexRows(const RotatedCall& c, const Span* spans)
     s.sine = inFortieths(c.sine);
     s.stepX = (int32_t)(s.cosine >> (40 - kFraction));
     s.stepY = (int32_t)(-s.sine >> (40 - kFraction));
+    auto inverse = [](int32_t step) {
+        const u32 d = (u32)(step < 0 ? -step : step);
+        return d == 0 ? 0 : ((uint64_t)1 << 32) / d;
+    };
+    s.inverseX = inverse(s.stepX);
+    s.inverseY = inverse(s.stepY);
     s.call = &c;
 
     // Each row's values at the box's left column, exactly in units of
