@@ -30,8 +30,9 @@ constexpr u32 kNearLimit = (u32)(2 * kMargin) << (32 - kFraction);
 constexpr int kReach = 127; // largest |x - cx| and |y - cy| the margins allow for
 
 typedef u32 __attribute__((may_alias)) Word;
+template <int words>
 struct __attribute__((may_alias)) Block {
-    u32 words[8];
+    u32 word[words];
 };
 
 // floor(v * 2^40): exact for |v| from 2^-16 on, else within one unit.
@@ -257,9 +258,21 @@ void copyBackground(u16* dest, const u16* source, int count)
         count--;
     }
     for (; count >= 16; count -= 16, dest += 16, source += 16)
-        *(Block*)dest = *(const Block*)source;
-    for (; count >= 2; count -= 2, dest += 2, source += 2)
+        *(Block<8>*)dest = *(const Block<8>*)source;
+    // The rest in blocks too: video memory takes the words of a block after
+    // the first faster than words on their own.
+    if (count >= 8) {
+        *(Block<4>*)dest = *(const Block<4>*)source;
+        count -= 8, dest += 8, source += 8;
+    }
+    if (count >= 4) {
+        *(Block<2>*)dest = *(const Block<2>*)source;
+        count -= 4, dest += 4, source += 4;
+    }
+    if (count >= 2) {
         *(Word*)dest = *(const Word*)source;
+        count -= 2, dest += 2, source += 2;
+    }
     if (count > 0)
         *dest = *source;
 }
