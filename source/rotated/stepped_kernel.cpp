@@ -64,34 +64,45 @@ struct Walk {
     int32_t x, y;
 };
 
+// `whole`: the call's values are whole numbers exactly (a turn by a whole
+// number of quarter turns, in practice angle 0), which the float formula
+// keeps exactly too: nothing is undecided, and truncating is taking them.
+template <bool whole>
 inline bool undecided(int32_t raised)
 {
+    if (whole)
+        return false;
     return ((u32)raised << (32 - kFraction)) < kNearLimit;
 }
 
+template <bool whole>
 inline int32_t truncated(int32_t raised)
 {
+    if (whole)
+        return raised >> kFraction;
     return (raised >> kFraction) + (int32_t)((u32)raised >> 31);
 }
 
+template <bool whole>
 inline u32 elementAt(const Stepper& s, int32_t x, int32_t y)
 {
-    return (u32)truncated(y) * s.width + (u32)truncated(x) + s.start;
+    return (u32)truncated<whole>(y) * s.width + (u32)truncated<whole>(x) + s.start;
 }
 
 // Any pixel, `column` and `row` in box coordinates: the float formula where
 // the stepped values cannot decide, the background past the picture.
+template <bool whole>
 u32 exactPixel(const Stepper& s, Walk at, int column, int row, const u16* source)
 {
     const RotatedCall& c = *s.call;
     u32 element;
-    if (undecided(at.x) || undecided(at.y)) {
+    if (undecided<whole>(at.x) || undecided<whole>(at.y)) {
         const float dx = (float)(column - c.cx), dy = (float)(row - c.cy);
         const int sourcex = (int)(dx * c.cosine + dy * c.sine) + c.cx;
         const int sourcey = (int)(dy * c.cosine - dx * c.sine) + c.cy;
         element = c.bitmapX + (u32)sourcex + c.width * (c.bitmapY + (u32)sourcey);
     } else {
-        element = elementAt(s, at.x, at.y);
+        element = elementAt<whole>(s, at.x, at.y);
     }
     const u16 index = (u16)element;
     return index < c.pictureLength ? c.bitmap[index] | 0x8000u : *source;
@@ -105,7 +116,7 @@ u32 exactPixel(const Stepper& s, Walk at, int column, int row, const u16* source
 // in the top bits), one step of 1 across a column, one of the width across
 // a row. `down`: the row value falls, by less than one, at each column.
 // Kept apart so that its few values all stay in registers.
-template <bool checked, bool down>
+template <bool checked, bool down, bool whole>
 __attribute__((noinline)) int putPairs(const Stepper& s, int32_t x, int32_t y, Word* dest,
                                        int pairs)
 {
@@ -113,7 +124,7 @@ __attribute__((noinline)) int putPairs(const Stepper& s, int32_t x, int32_t y, W
     const u32 width = s.width, limit = s.limit;
     const u32 wholeX = (u32)(s.stepX >> kFraction); // 0, or all ones falling, or 1
     const u32 stepX = (u32)s.stepX << (32 - kFraction), stepY = (u32)s.stepY << (32 - kFraction);
-    u32 element = elementAt(s, x, y);
+    u32 element = elementAt<whole>(s, x, y);
     u32 fractionX = (u32)x << (32 - kFraction), fractionY = (u32)y << (32 - kFraction);
     Word* const first = dest;
     for (Word* const end = dest + pairs; dest != end; dest++) {
@@ -121,7 +132,7 @@ __attribute__((noinline)) int putPairs(const Stepper& s, int32_t x, int32_t y, W
         for (u32& pixel : pixels) {
             // Keeps the compiler from stepping copies of the fractions too.
             asm("" : "+r"(fractionX), "+r"(fractionY));
-            if (fractionX < kNearLimit || fractionY < kNearLimit ||
+            if ((!whole && (fractionX < kNearLimit || fractionY < kNearLimit)) ||
                 (checked && element >= limit))
                 return (int)(dest - first);
             pixel = bitmap[element];
@@ -163,24 +174,25 @@ int signKept(int32_t v, int32_t step, uint64_t inverse, int count)
 }
 
 // The picture run of one row, in pieces where neither value changes sign.
-template <bool checked>
+template <bool checked, bool whole>
 void drawRun(const Stepper& s, Walk walk, int column, int row, int count, u16* dest,
              const u16* source)
 {
     auto at = [&](int i) { return Walk{walk.x + i * s.stepX, walk.y + i * s.stepY}; };
     auto putOne = [&](int i) {
         const Walk here = at(i);
-        const u32 element = elementAt(s, here.x, here.y);
-        if (!undecided(here.x) && !undecided(here.y) && element < s.limit)
+        const u32 element = elementAt<whole>(s, here.x, here.y);
+        if (!undecided<whole>(here.x) && !undecided<whole>(here.y) && element < s.limit)
             dest[i] = s.bitmap[element] | 0x8000;
         else
-            dest[i] = (u16)exactPixel(s, here, column + i, row, source + i);
+            dest[i] = (u16)exactPixel<whole>(s, here, column + i, row, source + i);
     };
     // The rows whose value steps by exactly one, a sine of exactly -1,
     // take the quick pixels one at a time.
     const bool pairs = s.stepY < (1 << kFraction);
-    const int keptX = signKept(walk.x, s.stepX, s.inverseX, count);
-    const int keptY = signKept(walk.y, s.stepY, s.inverseY, count);
+    // Whole values truncate as their floors, whatever their sign.
+    const int keptX = whole ? count : signKept(walk.x, s.stepX, s.inverseX, count);
+    const int keptY = whole ? count : signKept(walk.y, s.stepY, s.inverseY, count);
     auto nextChange = [&](int i) {
         int end = count;
         for (int kept : {keptX, keptY})
@@ -197,8 +209,8 @@ void drawRun(const Stepper& s, Walk walk, int column, int row, int count, u16* d
         if (pairs && wanted > 0) {
             const Walk from = at(i);
             Word* const to = (Word*)(dest + i);
-            done = s.stepY < 0 ? putPairs<checked, true>(s, from.x, from.y, to, wanted)
-                               : putPairs<checked, false>(s, from.x, from.y, to, wanted);
+            done = s.stepY < 0 ? putPairs<checked, true, whole>(s, from.x, from.y, to, wanted)
+                               : putPairs<checked, false, whole>(s, from.x, from.y, to, wanted);
         }
         i += 2 * done;
         if (done == wanted && i == end)
@@ -302,6 +314,9 @@ void drawConvexRows(const RotatedCall& c, const Span* spans)
     s.inverseY = inverse(s.stepY);
     s.call = &c;
 
+    const bool whole = (c.sine == 0 && (c.cosine == 1 || c.cosine == -1)) ||
+                       (c.cosine == 0 && (c.sine == 1 || c.sine == -1));
+    const int32_t raise = whole ? 0 : kMargin;
     // Each row's values at the box's left column, exactly in units of
     // 2^-40; a run starts that many columns' steps on from them.
     const int64_t left = c.left - c.cx, top = c.top - c.cy;
@@ -324,12 +339,18 @@ void drawConvexRows(const RotatedCall& c, const Span* spans)
         const int count = span.last + 1 - first;
         if (count <= 0)
             continue;
-        const Walk walk = {(int32_t)(rowX >> (40 - kFraction)) + first * s.stepX + kMargin,
-                           (int32_t)(rowY >> (40 - kFraction)) + first * s.stepY + kMargin};
-        if (runInPicture(s, walk, count))
-            drawRun<false>(s, walk, c.left + first, row, count, dest + first, source + first);
+        const Walk walk = {(int32_t)(rowX >> (40 - kFraction)) + first * s.stepX + raise,
+                           (int32_t)(rowY >> (40 - kFraction)) + first * s.stepY + raise};
+        const int column = c.left + first;
+        const bool inPicture = runInPicture(s, walk, count);
+        if (whole && inPicture)
+            drawRun<false, true>(s, walk, column, row, count, dest + first, source + first);
+        else if (whole)
+            drawRun<true, true>(s, walk, column, row, count, dest + first, source + first);
+        else if (inPicture)
+            drawRun<false, false>(s, walk, column, row, count, dest + first, source + first);
         else
-            drawRun<true>(s, walk, c.left + first, row, count, dest + first, source + first);
+            drawRun<true, false>(s, walk, column, row, count, dest + first, source + first);
     }
 }
 
