@@ -108,17 +108,18 @@ u32 exactPixel(const Stepper& s, Walk at, int column, int row, const u16* source
     return index < c.pictureLength ? c.bitmap[index] | 0x8000u : *source;
 }
 
-// Puts pairs of picture pixels, one 32-bit store each, from the raised
-// values (x, y) on, until `pairs` are done or a pair has a pixel the quick
-// way cannot put; returns the pairs put. Neither value may change sign on
-// the way, so that the truncated values move exactly as the floors do:
-// the element number then follows the carries out of the fractions (kept
-// in the top bits), one step of 1 across a column, one of the width across
-// a row. `down`: the row value falls, by less than one, at each column.
-// Kept apart so that its few values all stay in registers.
+// Puts picture pixels from the raised values (x, y) on, until `count` are
+// done or one the quick way cannot put; returns the pixels put. Neither
+// value may change sign on the way, so that the truncated values move
+// exactly as the floors do: the element number then follows the carries
+// out of the fractions (kept in the top bits), one step of 1 across a
+// column, one of the width across a row. `down`: the row value falls, by
+// less than one, at each column. Two pixels to a 32-bit store, a lone one
+// at either end on its own. Kept apart so that its few values all stay in
+// registers.
 template <bool checked, bool down, bool whole>
-__attribute__((noinline)) int putPairs(const Stepper& s, int32_t x, int32_t y, Word* dest,
-                                       int pairs)
+__attribute__((noinline)) int putPixels(const Stepper& s, int32_t x, int32_t y, u16* dest,
+                                        int count)
 {
     const u16* const bitmap = s.bitmap;
     const u32 width = s.width, limit = s.limit;
@@ -126,30 +127,47 @@ __attribute__((noinline)) int putPairs(const Stepper& s, int32_t x, int32_t y, W
     const u32 stepX = (u32)s.stepX << (32 - kFraction), stepY = (u32)s.stepY << (32 - kFraction);
     u32 element = elementAt<whole>(s, x, y);
     u32 fractionX = (u32)x << (32 - kFraction), fractionY = (u32)y << (32 - kFraction);
-    Word* const first = dest;
-    for (Word* const end = dest + pairs; dest != end; dest++) {
-        u32 pixels[2];
-        for (u32& pixel : pixels) {
-            // Keeps the compiler from stepping copies of the fractions too.
-            asm("" : "+r"(fractionX), "+r"(fractionY));
-            if ((!whole && (fractionX < kNearLimit || fractionY < kNearLimit)) ||
-                (checked && element >= limit))
-                return (int)(dest - first);
-            pixel = bitmap[element];
-            // In this order the compiler takes each carry straight from the
-            // addition that makes it.
-            const u32 nextX = fractionX + stepX;
-            element += wholeX + (nextX < fractionX);
-            fractionX = nextX;
-            const u32 nextY = fractionY + stepY;
-            if (down)
-                element -= nextY < fractionY ? 0 : width;
-            else
-                element += nextY < fractionY ? width : 0;
-            fractionY = nextY;
-        }
-        *dest = (pixels[0] | pixels[1] << 16) | 0x80008000u;
+    // The next pixel's picture value into `pixel`, stepping on; false where
+    // the quick way cannot put it.
+    auto take = [&](u32* pixel) {
+        // Keeps the compiler from stepping copies of the fractions too.
+        asm("" : "+r"(fractionX), "+r"(fractionY));
+        if ((!whole && (fractionX < kNearLimit || fractionY < kNearLimit)) ||
+            (checked && element >= limit))
+            return false;
+        *pixel = bitmap[element];
+        // In this order the compiler takes each carry straight from the
+        // addition that makes it.
+        const u32 nextX = fractionX + stepX;
+        element += wholeX + (nextX < fractionX);
+        fractionX = nextX;
+        const u32 nextY = fractionY + stepY;
+        if (down)
+            element -= nextY < fractionY ? 0 : width;
+        else
+            element += nextY < fractionY ? width : 0;
+        fractionY = nextY;
+        return true;
+    };
+    u16* const first = dest;
+    u16* const end = dest + count;
+    u32 pixel, next;
+    if (((uintptr_t)dest & 2) && dest != end) {
+        if (!take(&pixel))
+            return 0;
+        *dest++ = (u16)(pixel | 0x8000);
     }
+    for (; end - dest >= 2; dest += 2) {
+        if (!take(&pixel))
+            return (int)(dest - first);
+        if (!take(&next)) {
+            *dest = (u16)(pixel | 0x8000);
+            return (int)(dest + 1 - first);
+        }
+        *(Word*)dest = (pixel | next << 16) | 0x80008000u;
+    }
+    if (dest != end && take(&pixel))
+        *dest++ = (u16)(pixel | 0x8000);
     return (int)(dest - first);
 }
 
@@ -178,50 +196,34 @@ template <bool checked, bool whole>
 void drawRun(const Stepper& s, Walk walk, int column, int row, int count, u16* dest,
              const u16* source)
 {
-    auto at = [&](int i) { return Walk{walk.x + i * s.stepX, walk.y + i * s.stepY}; };
-    auto putOne = [&](int i) {
-        const Walk here = at(i);
+    // The rows whose value steps by exactly one, a sine of exactly -1,
+    // take the quick pixels one at a time.
+    const bool quick = s.stepY < (1 << kFraction);
+    // Whole values truncate as their floors, whatever their sign.
+    const int keptX = whole ? count : signKept(walk.x, s.stepX, s.inverseX, count);
+    const int keptY = whole ? count : signKept(walk.y, s.stepY, s.inverseY, count);
+    int i = 0;
+    while (i < count) {
+        int end = count;
+        for (int kept : {keptX, keptY})
+            if (kept > i && kept < end)
+                end = kept;
+        const Walk at = {walk.x + i * s.stepX, walk.y + i * s.stepY};
+        if (quick) {
+            i += s.stepY < 0 ? putPixels<checked, true, whole>(s, at.x, at.y, dest + i, end - i)
+                             : putPixels<checked, false, whole>(s, at.x, at.y, dest + i, end - i);
+            if (i == end)
+                continue;
+        }
+        // The pixel the quick way stopped at.
+        const Walk here = {walk.x + i * s.stepX, walk.y + i * s.stepY};
         const u32 element = elementAt<whole>(s, here.x, here.y);
         if (!undecided<whole>(here.x) && !undecided<whole>(here.y) && element < s.limit)
             dest[i] = s.bitmap[element] | 0x8000;
         else
             dest[i] = (u16)exactPixel<whole>(s, here, column + i, row, source + i);
-    };
-    // The rows whose value steps by exactly one, a sine of exactly -1,
-    // take the quick pixels one at a time.
-    const bool pairs = s.stepY < (1 << kFraction);
-    // Whole values truncate as their floors, whatever their sign.
-    const int keptX = whole ? count : signKept(walk.x, s.stepX, s.inverseX, count);
-    const int keptY = whole ? count : signKept(walk.y, s.stepY, s.inverseY, count);
-    auto nextChange = [&](int i) {
-        int end = count;
-        for (int kept : {keptX, keptY})
-            if (kept > i && kept < end)
-                end = kept;
-        return end;
-    };
-    int i = 0;
-    if (((uintptr_t)dest & 2) && count > 0)
-        putOne(i++);
-    while (i + 2 <= count) {
-        const int end = nextChange(i), wanted = (end - i) / 2;
-        int done = 0;
-        if (pairs && wanted > 0) {
-            const Walk from = at(i);
-            Word* const to = (Word*)(dest + i);
-            done = s.stepY < 0 ? putPairs<checked, true, whole>(s, from.x, from.y, to, wanted)
-                               : putPairs<checked, false, whole>(s, from.x, from.y, to, wanted);
-        }
-        i += 2 * done;
-        if (done == wanted && i == end)
-            continue; // on to the next piece
-        if (i + 2 > count)
-            break;
-        putOne(i++); // the pair the quick way stopped at, or that a change of sign splits
-        putOne(i++);
+        i++;
     }
-    if (i < count)
-        putOne(i);
 }
 
 // Whether every element a run can name is plain picture: the truncated
