@@ -157,6 +157,30 @@ __attribute__((noinline)) int putPixels(const Stepper& s, int32_t x, int32_t y, 
             return 0;
         *dest++ = (u16)(pixel | 0x8000);
     }
+    // Two pairs at a time where there are, their stores one after the
+    // other, which video memory takes faster than stores apart. Where the
+    // quick way stops, what was taken before is put.
+    for (; end - dest >= 4; dest += 4) {
+        u32 third, fourth;
+        if (!take(&pixel))
+            return (int)(dest - first);
+        if (!take(&next)) {
+            *dest = (u16)(pixel | 0x8000);
+            return (int)(dest + 1 - first);
+        }
+        const u32 pair = (pixel | next << 16) | 0x80008000u;
+        if (!take(&third)) {
+            *(Word*)dest = pair;
+            return (int)(dest + 2 - first);
+        }
+        if (!take(&fourth)) {
+            *(Word*)dest = pair;
+            dest[2] = (u16)(third | 0x8000);
+            return (int)(dest + 3 - first);
+        }
+        ((Word*)dest)[0] = pair;
+        ((Word*)dest)[1] = (third | fourth << 16) | 0x80008000u;
+    }
     for (; end - dest >= 2; dest += 2) {
         if (!take(&pixel))
             return (int)(dest - first);
