@@ -108,23 +108,30 @@ u32 exactPixel(const Stepper& s, Walk at, int column, int row, const u16* source
     return index < c.pictureLength ? c.bitmap[index] | 0x8000u : *source;
 }
 
-// Puts picture pixels from the raised values (x, y) on, until `count` are
-// done or one the quick way cannot put; returns the pixels put. Neither
-// value may change sign on the way, so that the truncated values move
-// exactly as the floors do: the element number then follows the carries
-// out of the fractions (kept in the top bits), one step of 1 across a
-// column, one of the width across a row. `down`: the row value falls, by
-// less than one, at each column. Two pixels to a 32-bit store, a lone one
-// at either end on its own. Kept apart so that its few values all stay in
-// registers.
+// Where a run's pieces end (counted from the run's start, the last at its
+// end) and what the element number needs there: the truncated values move
+// as their floors within a piece, not where a value changes sign.
+struct Piece {
+    int end;
+    u32 correction;
+};
+
+// Puts picture pixels of a run from pixel `from` on, until its end or a
+// pixel the quick way cannot put; returns the pixel it stopped at. Within
+// a piece the element number follows the carries out of the fractions
+// (kept in the top bits), one step of 1 across a column, one of the width
+// across a row; `down`: the row value falls, by less than one, at each
+// column. Two pixels to a 32-bit store, a lone one at either end of a piece
+// on its own. Kept apart so that its few values all stay in registers.
 template <bool checked, bool down, bool whole>
-__attribute__((noinline)) int putPixels(const Stepper& s, int32_t x, int32_t y, u16* dest,
-                                        int count)
+__attribute__((noinline)) int putPixels(const Stepper& s, Walk run, int from, u16* dest,
+                                        const Piece* pieces)
 {
     const u16* const bitmap = s.bitmap;
     const u32 width = s.width, limit = s.limit;
     const u32 wholeX = (u32)(s.stepX >> kFraction); // 0, or all ones falling, or 1
     const u32 stepX = (u32)s.stepX << (32 - kFraction), stepY = (u32)s.stepY << (32 - kFraction);
+    const int32_t x = run.x + from * s.stepX, y = run.y + from * s.stepY;
     u32 element = elementAt<whole>(s, x, y);
     u32 fractionX = (u32)x << (32 - kFraction), fractionY = (u32)y << (32 - kFraction);
     // The next pixel's picture value into `pixel`, stepping on; false where
@@ -149,50 +156,35 @@ __attribute__((noinline)) int putPixels(const Stepper& s, int32_t x, int32_t y, 
         fractionY = nextY;
         return true;
     };
-    u16* const first = dest;
-    u16* const end = dest + count;
+    while (pieces->end <= from)
+        pieces++;
+    u16* const start = dest - from;
     u32 pixel, next;
-    if (((uintptr_t)dest & 2) && dest != end) {
-        if (!take(&pixel))
-            return 0;
-        *dest++ = (u16)(pixel | 0x8000);
+    for (;; pieces++) {
+        u16* const end = start + pieces->end;
+        if (((uintptr_t)dest & 2) && dest != end) {
+            if (!take(&pixel))
+                return (int)(dest - start);
+            *dest++ = (u16)(pixel | 0x8000);
+        }
+        for (; end - dest >= 2; dest += 2) {
+            if (!take(&pixel))
+                return (int)(dest - start);
+            if (!take(&next)) {
+                *dest = (u16)(pixel | 0x8000);
+                return (int)(dest + 1 - start);
+            }
+            *(Word*)dest = (pixel | next << 16) | 0x80008000u;
+        }
+        if (dest != end) {
+            if (!take(&pixel))
+                return (int)(dest - start);
+            *dest++ = (u16)(pixel | 0x8000);
+        }
+        if (pieces[1].end == 0) // the run's last piece
+            return (int)(dest - start);
+        element += pieces->correction;
     }
-    // Two pairs at a time where there are, their stores one after the
-    // other, which video memory takes faster than stores apart. Where the
-    // quick way stops, what was taken before is put.
-    for (; end - dest >= 4; dest += 4) {
-        u32 third, fourth;
-        if (!take(&pixel))
-            return (int)(dest - first);
-        if (!take(&next)) {
-            *dest = (u16)(pixel | 0x8000);
-            return (int)(dest + 1 - first);
-        }
-        const u32 pair = (pixel | next << 16) | 0x80008000u;
-        if (!take(&third)) {
-            *(Word*)dest = pair;
-            return (int)(dest + 2 - first);
-        }
-        if (!take(&fourth)) {
-            *(Word*)dest = pair;
-            dest[2] = (u16)(third | 0x8000);
-            return (int)(dest + 3 - first);
-        }
-        ((Word*)dest)[0] = pair;
-        ((Word*)dest)[1] = (third | fourth << 16) | 0x80008000u;
-    }
-    for (; end - dest >= 2; dest += 2) {
-        if (!take(&pixel))
-            return (int)(dest - first);
-        if (!take(&next)) {
-            *dest = (u16)(pixel | 0x8000);
-            return (int)(dest + 1 - first);
-        }
-        *(Word*)dest = (pixel | next << 16) | 0x80008000u;
-    }
-    if (dest != end && take(&pixel))
-        *dest++ = (u16)(pixel | 0x8000);
-    return (int)(dest - first);
 }
 
 // floor(n / d) for n < 2^31 and d from 1 to 2^22, from `inverse` =
@@ -220,24 +212,32 @@ template <bool checked, bool whole>
 void drawRun(const Stepper& s, Walk walk, int column, int row, int count, u16* dest,
              const u16* source)
 {
-    // The rows whose value steps by exactly one, a sine of exactly -1,
-    // take the quick pixels one at a time.
-    const bool quick = s.stepY < (1 << kFraction);
     // Whole values truncate as their floors, whatever their sign.
-    const int keptX = whole ? count : signKept(walk.x, s.stepX, s.inverseX, count);
-    const int keptY = whole ? count : signKept(walk.y, s.stepY, s.inverseY, count);
+    Piece pieces[4];
+    int n = 0;
+    if (!whole) {
+        // Past the change the floor has moved one more than the truncated value.
+        const Piece x = {signKept(walk.x, s.stepX, s.inverseX, count), s.stepX > 0 ? ~0u : 1u};
+        const Piece y = {signKept(walk.y, s.stepY, s.inverseY, count),
+                         s.stepY > 0 ? 0 - s.width : s.width};
+        const Piece& sooner = x.end <= y.end ? x : y;
+        const Piece& later = x.end <= y.end ? y : x;
+        for (const Piece& change : {sooner, later})
+            if (change.end < count)
+                pieces[n++] = change;
+    }
+    pieces[n++] = {count, 0};
+    pieces[n] = {0, 0}; // after the last
+    // The rows whose value steps by exactly one, a sine of exactly -1,
+    // take every pixel the exact way.
+    const bool quick = s.stepY < (1 << kFraction);
     int i = 0;
     while (i < count) {
-        int end = count;
-        for (int kept : {keptX, keptY})
-            if (kept > i && kept < end)
-                end = kept;
-        const Walk at = {walk.x + i * s.stepX, walk.y + i * s.stepY};
         if (quick) {
-            i += s.stepY < 0 ? putPixels<checked, true, whole>(s, at.x, at.y, dest + i, end - i)
-                             : putPixels<checked, false, whole>(s, at.x, at.y, dest + i, end - i);
-            if (i == end)
-                continue;
+            i = s.stepY < 0 ? putPixels<checked, true, whole>(s, walk, i, dest + i, pieces)
+                            : putPixels<checked, false, whole>(s, walk, i, dest + i, pieces);
+            if (i == count)
+                break;
         }
         // The pixel the quick way stopped at.
         const Walk here = {walk.x + i * s.stepX, walk.y + i * s.stepY};
@@ -259,7 +259,11 @@ bool runInPicture(const Stepper& s, Walk walk, int count)
     const int32_t lastX = walk.x + (count - 1) * s.stepX, lastY = walk.y + (count - 1) * s.stepY;
     // The exact value lies within the margin of the stepped one, which is
     // the raised value less the margin.
-    auto low = [](int32_t a, int32_t b) { return ((a < b ? a : b) - 2 * kMargin) >> kFraction; };
+    // trunc is monotone: the truncated bound of each end bounds the run.
+    auto low = [](int32_t a, int32_t b) {
+        const int32_t bottom = (a < b ? a : b) - 2 * kMargin;
+        return (bottom >> kFraction) + (bottom < 0 && (bottom & ((1 << kFraction) - 1)) != 0);
+    };
     auto high = [](int32_t a, int32_t b) {
         const int32_t top = a > b ? a : b;
         return (top >> kFraction) + (top < 0);
