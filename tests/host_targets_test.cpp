@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +53,17 @@ protected:
         launch.unset = unset;
         return child_process::run(DSSPIN_PROGRAM, launch);
     }
+    // The same with stdout an unnamed pipe, as in "dsspin ... | cat".
+    int runIntoAPipe(const std::vector<std::string>& arguments)
+    {
+        std::string command = "cd '" + work().string() + "' && '" + DSSPIN_PROGRAM +
+                              "' --unpaced --frames 2";
+        for (const std::string& argument : arguments)
+            command += " '" + argument + "'";
+        command += " 2>'" + errors().string() + "' | cat >/dev/null; exit \\${PIPESTATUS[0]}";
+        const int status = std::system(("bash -c \"" + command + "\"").c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     std::string message() const { return child_process::readText(errors()); }
 
     std::vector<std::string> namesIn(const fs::path& dir) const
@@ -85,7 +97,7 @@ bool holdsOutput(const std::string& option, const fs::path& path)
 // refused the same through a link.
 TEST_F(HostTargets, SymbolicLinksAreWrittenThroughOrRefusedNeverReplaced)
 {
-    enum Target { REGULAR, MISSING, PIPE, FOLDER, STANDARD_OUTPUT };
+    enum Target { REGULAR, MISSING, PIPE, FOLDER, STANDARD_OUTPUT, STDOUT_PIPE };
     const struct {
         const char* name;
         Target target;
@@ -98,6 +110,7 @@ TEST_F(HostTargets, SymbolicLinksAreWrittenThroughOrRefusedNeverReplaced)
         {"to a folder", FOLDER, 2, "it is a folder"},
         // The shape of /dev/stdout, with the program's stdout in a file.
         {"to the program's stdout", STANDARD_OUTPUT, 0, ""},
+        {"to the program's stdout, a pipe", STDOUT_PIPE, 2, "not a regular file"},
     };
     for (const char* option : {"--save-vram", "--screenshot"}) {
         for (const auto& c : cases) {
@@ -113,10 +126,15 @@ TEST_F(HostTargets, SymbolicLinksAreWrittenThroughOrRefusedNeverReplaced)
                 fs::create_directory(real);
             if (c.target == REGULAR)
                 std::ofstream(real) << "old contents";
-            fs::create_symlink(c.target == STANDARD_OUTPUT ? fs::path("/proc/self/fd/1") : real, link);
+            const bool toStdout = c.target == STANDARD_OUTPUT || c.target == STDOUT_PIPE;
+            fs::create_symlink(toStdout ? fs::path("/proc/self/fd/1") : real, link);
 
-            const fs::path output = c.target == STANDARD_OUTPUT ? real : fs::path("/dev/null");
-            EXPECT_EQ(run({"--headless", option, "out"}, output), c.status) << message();
+            if (c.target == STDOUT_PIPE)
+                EXPECT_EQ(runIntoAPipe({"--headless", option, "out"}), c.status) << message();
+            else
+                EXPECT_EQ(run({"--headless", option, "out"}, c.target == STANDARD_OUTPUT ? real : "/dev/null"),
+                          c.status)
+                    << message();
             EXPECT_NE(message().find(c.message), std::string::npos) << message();
             EXPECT_TRUE(fs::is_symlink(link)) << "the link was replaced";
             EXPECT_EQ(namesIn(work()), std::vector<std::string>{"out"}) << "a temporary is left";

@@ -31,7 +31,12 @@ bool followLink(const char* path, std::string& target, std::string& why)
     }
     char* resolved = realpath(path, nullptr);
     if (!resolved) {
-        why = errno == ENOENT ? "it is a symbolic link to a missing file" : std::strerror(errno);
+        // /dev/stdout on a pipe leads to a pipe that has no path.
+        const int reason = errno;
+        if (stat(path, &info) == 0)
+            why = S_ISDIR(info.st_mode) ? "it is a folder" : "not a regular file";
+        else
+            why = reason == ENOENT ? "it is a symbolic link to a missing file" : std::strerror(reason);
         return false;
     }
     target = resolved;
