@@ -169,7 +169,7 @@ void drawRotatedBitMap(u16* video_buffer_Source, u16* video_buffer_Dest, u16 buf
 }
 
 #ifdef DSSPIN_COUNT_DRAW_WORK
-// Test builds count the positions worked out, so that a test can bound the
+// Host builds count the positions worked out, so that a test can bound the
 // work of a call without timing it.
 unsigned long long blankPositionsWorkedOut = 0;
 #endif
