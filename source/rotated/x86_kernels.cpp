@@ -233,36 +233,81 @@ putGroupAvx2(const GroupSetup& g, const Words8* elements, u16* dest, const u16* 
     _mm_storeu_si128((__m128i*)dest, pixels);
 }
 
+// Two groups, their tests joined: mostly every element of both is picture.
+inline __attribute__((always_inline)) void
+putTwoGroupsAvx2(const GroupSetup& g, const Words8* first, const Words8* second,
+                 u16* firstDest, const u16* firstSource, u16* secondDest,
+                 const u16* secondSource)
+{
+    const Ints8 both = ((Ints8)*first - g.lengths) & ((Ints8)*second - g.lengths);
+    const __m128 low = (__m128)__builtin_shufflevector(both, both, 0, 1, 2, 3);
+    const __m128 high = (__m128)__builtin_shufflevector(both, both, 4, 5, 6, 7);
+    if (__builtin_expect(_mm_movemask_ps(_mm_and_ps(low, high)) == 0xF, 1)) {
+        _mm_storeu_si128((__m128i*)firstDest, gatherPictureAvx2(g.bitmap, first, g.highBit));
+        _mm_storeu_si128((__m128i*)secondDest, gatherPictureAvx2(g.bitmap, second, g.highBit));
+    } else {
+        putGroupAvx2(g, first, firstDest, firstSource);
+        putGroupAvx2(g, second, secondDest, secondSource);
+    }
+}
+
+// Two groups of eight.
+template <bool sumsFit16, bool avx2>
+inline __attribute__((always_inline)) void
+drawTwoGroups(const GroupSetup& g, const float* columnCosine, const float* columnSine,
+              float rowSine, float rowCosine, int at, int next, u16* dest, const u16* source)
+{
+    if constexpr (avx2) {
+        Words8 first, second;
+        turnedBackElementsAvx2(columnCosine + at, columnSine + at, rowSine, rowCosine, g.start,
+                               g.width, &first);
+        turnedBackElementsAvx2(columnCosine + next, columnSine + next, rowSine, rowCosine,
+                               g.start, g.width, &second);
+        putTwoGroupsAvx2(g, &first, &second, dest + at, source + at, dest + next,
+                         source + next);
+    } else {
+        const __m128 rowSines = _mm_set1_ps(rowSine), rowCosines = _mm_set1_ps(rowCosine);
+        const __m128i first = turnedBackElements(columnCosine + at, columnSine + at, rowSines,
+                                                 rowCosines, g.baseX, g.baseY, g.widths,
+                                                 sumsFit16);
+        const __m128i second =
+            turnedBackElements(columnCosine + next, columnSine + next, rowSines, rowCosines,
+                               g.baseX, g.baseY, g.widths, sumsFit16);
+        putGroup(g, first, dest + at, source + at);
+        putGroup(g, second, dest + next, source + next);
+    }
+}
+
 // Sixteen pixels at a time, the element numbers of both groups of eight
 // worked out before either is fetched, so that the long way from a column's
 // products to a stored pixel of one group overlaps the other's. The last
-// groups are moved left to end with the run; columns they share with the
-// groups before get the same values again.
+// group is moved left to end with the run; columns it shares with the
+// group before get the same values again. A run of at least eight pixels.
 template <bool sumsFit16, bool avx2>
 inline __attribute__((always_inline)) void
 drawPictureGroups(const GroupSetup& g, const float* columnCosine, const float* columnSine,
                   float rowSine, float rowCosine, int count, u16* dest, const u16* source)
 {
-    for (int i = 0; i < count; i += 16) {
-        const int at = std::min(i, count - 8), next = std::min(i + 8, count - 8);
+    int i = 0;
+    for (; i + 16 <= count; i += 16)
+        drawTwoGroups<sumsFit16, avx2>(g, columnCosine, columnSine, rowSine, rowCosine, i,
+                                       i + 8, dest, source);
+    if (i + 8 < count) {
+        drawTwoGroups<sumsFit16, avx2>(g, columnCosine, columnSine, rowSine, rowCosine, i,
+                                       count - 8, dest, source);
+    } else if (i < count) {
+        const int at = count - 8;
         if constexpr (avx2) {
-            Words8 first, second;
+            Words8 elements;
             turnedBackElementsAvx2(columnCosine + at, columnSine + at, rowSine, rowCosine,
-                                   g.start, g.width, &first);
-            turnedBackElementsAvx2(columnCosine + next, columnSine + next, rowSine, rowCosine,
-                                   g.start, g.width, &second);
-            putGroupAvx2(g, &first, dest + at, source + at);
-            putGroupAvx2(g, &second, dest + next, source + next);
+                                   g.start, g.width, &elements);
+            putGroupAvx2(g, &elements, dest + at, source + at);
         } else {
-            const __m128 rowSines = _mm_set1_ps(rowSine), rowCosines = _mm_set1_ps(rowCosine);
-            const __m128i first =
-                turnedBackElements(columnCosine + at, columnSine + at, rowSines, rowCosines,
-                                   g.baseX, g.baseY, g.widths, sumsFit16);
-            const __m128i second =
-                turnedBackElements(columnCosine + next, columnSine + next, rowSines, rowCosines,
-                                   g.baseX, g.baseY, g.widths, sumsFit16);
-            putGroup(g, first, dest + at, source + at);
-            putGroup(g, second, dest + next, source + next);
+            putGroup(g,
+                     turnedBackElements(columnCosine + at, columnSine + at,
+                                        _mm_set1_ps(rowSine), _mm_set1_ps(rowCosine), g.baseX,
+                                        g.baseY, g.widths, sumsFit16),
+                     dest + at, source + at);
         }
     }
 }
