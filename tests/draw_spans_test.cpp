@@ -1,7 +1,7 @@
 // The rotated renderer's span geometry on its own: for any four corners,
 // the spans each row is given hold exactly the positions where one of the
-// two triangle tests holds, the one path for any outline and the one-span
-// path for convex ones alike.
+// two triangle tests holds, the one path for any outline and both one-span
+// paths for convex ones alike.
 #include "prep.h"
 #include "rotated/spans.h"
 #include "support/cases.h"
@@ -90,12 +90,22 @@ template <typename SpansOf>
         sameAsTheTests(c, k, [&](int, Span* spans) { return rows.next(spans); });
     if (!any || !(twiceArea[0] > 0 && twiceArea[1] > 0 && isConvex(c)))
         return any;
-    std::vector<Span> convex(c.bottom - c.top + 1);
-    convexSpans(c, edges, convex.data());
-    return sameAsTheTests(c, k, [&](int r, Span* spans) {
-        spans[0] = convex[r];
-        return convex[r].first <= convex[r].last ? 1 : 0;
-    });
+#ifdef DSSPIN_FIXED_POINT_SPANS
+    for (auto spansOfConvex : {convexSpans, convexSpansFixedPoint}) {
+#else
+    for (auto spansOfConvex : {convexSpans}) {
+#endif
+        std::vector<Span> convex(c.bottom - c.top + 1);
+        spansOfConvex(c, edges, convex.data());
+        ::testing::AssertionResult one = sameAsTheTests(c, k, [&](int r, Span* spans) {
+            spans[0] = convex[r];
+            return convex[r].first <= convex[r].last ? 1 : 0;
+        });
+        if (!one)
+            return one << (spansOfConvex == convexSpans ? " (remainders stepped)"
+                                                       : " (fixed point)");
+    }
+    return ::testing::AssertionSuccess();
 }
 
 // A picture's corners turned as the renderer turns them, truncated toward

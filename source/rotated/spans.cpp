@@ -141,6 +141,48 @@ void keepNonNegativeRows(EdgeWalk walk, int first, int last, Span* spans)
     }
 }
 
+#ifdef DSSPIN_FIXED_POINT_SPANS
+// ceil(n / d) for d > 0.
+int64_t ceilDivide(int64_t n, int64_t d)
+{
+    return n / d + (n % d > 0);
+}
+
+// The same with e / |B| held in 32.32 fixed point, rounded up, so that a
+// row costs one 64-bit add. Written from row `first` on as n steps, the
+// held value lies at most (n + 1) 2^-32 above the exact quotient, whose
+// fraction is a multiple of 1 / |B| below 1: the whole part is exact while
+// |B| (n + 1) <= 2^32. Beyond that (edges far longer than any screen, or
+// steps too large to scale) the remainders are stepped instead.
+void keepNonNegativeRowsFixed(const RotatedCall& c, const Edge& edge, int first, int last,
+                              Span* spans)
+{
+    const int64_t one = (int64_t)1 << 32;
+    const int64_t divisor = edge.b == 0 ? 1 : std::abs(edge.b);
+    if ((uint64_t)divisor * (uint64_t)(last - first + 2) > (uint64_t)one ||
+        std::abs(edge.c) >= one / 2) {
+        keepNonNegativeRows(walkFrom(c, edge, first), first, last, spans);
+        return;
+    }
+    // e is inside 32 bits in the box and C below 2^31, so both times 2^32
+    // fit 64 bits; the adds wrap unsigned, as past the last row they may not.
+    uint64_t value = (uint64_t)ceilDivide(edgeAt(edge, c.left, c.top + first) * one, divisor);
+    const uint64_t step = (uint64_t)ceilDivide(edge.c * one, divisor);
+    auto whole = [&] { return (int)((int64_t)value >> 32); };
+    if (edge.b > 0) {
+        for (int r = first; r <= last; r++, value += step)
+            spans[r].first = std::max(spans[r].first, -whole());
+    } else if (edge.b < 0) {
+        for (int r = first; r <= last; r++, value += step)
+            spans[r].last = std::min(spans[r].last, whole());
+    } else {
+        for (int r = first; r <= last; r++, value += step)
+            if (whole() < 0)
+                spans[r].last = -1;
+    }
+}
+#endif
+
 // The corners of each edge of the tests, in their order.
 const int kEdgeCorners[6][2] = {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 0}, {0, 2}};
 
@@ -187,7 +229,10 @@ bool isConvex(const RotatedCall& c)
 // Within the rows of the outline the bounds of a row come from the edges
 // that reach it (one or two on each side), since the others hold wherever
 // those do; the rows above and below have none.
-void convexSpans(const RotatedCall& c, const Edge* edges, Span* spans)
+namespace {
+
+template <bool fixedPoint>
+void convexSpansWith(const RotatedCall& c, const Edge* edges, Span* spans)
 {
     const int width = c.right - c.left + 1;
     const int rows = c.bottom - c.top + 1;
@@ -205,9 +250,32 @@ void convexSpans(const RotatedCall& c, const Edge* edges, Span* spans)
         const int first = std::max(std::min(c.yN[from], c.yN[to]) - c.top, 0);
         const int last = std::min(std::max(c.yN[from], c.yN[to]) - c.top, rows - 1);
         if (first <= last)
+#ifdef DSSPIN_FIXED_POINT_SPANS
+        {
+            if constexpr (fixedPoint)
+                keepNonNegativeRowsFixed(c, edges[outline[k]], first, last, spans);
+            else
+                keepNonNegativeRows(walkFrom(c, edges[outline[k]], first), first, last, spans);
+        }
+#else
             keepNonNegativeRows(walkFrom(c, edges[outline[k]], first), first, last, spans);
+#endif
     }
 }
+
+} // namespace
+
+void convexSpans(const RotatedCall& c, const Edge* edges, Span* spans)
+{
+    convexSpansWith<false>(c, edges, spans);
+}
+
+#ifdef DSSPIN_FIXED_POINT_SPANS
+void convexSpansFixedPoint(const RotatedCall& c, const Edge* edges, Span* spans)
+{
+    convexSpansWith<true>(c, edges, spans);
+}
+#endif
 
 RowSpans::RowSpans(const RotatedCall& c, const Edge* edges, const int64_t* twiceArea)
     : twiceArea{twiceArea[0], twiceArea[1]}, width(c.right - c.left + 1),

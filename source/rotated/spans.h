@@ -37,6 +37,14 @@ bool isConvex(const RotatedCall& c);
 // box has one span. Fills spans[0 .. bottom - top].
 void convexSpans(const RotatedCall& c, const Edge* edges, Span* spans);
 
+#if UINTPTR_MAX > 0xFFFFFFFFu
+// The same spans, each edge stepped row by row in 64-bit fixed point: one
+// add a row where convexSpans carries a remainder. Built on 64-bit
+// machines, where such an add is one instruction.
+#define DSSPIN_FIXED_POINT_SPANS 1
+void convexSpansFixedPoint(const RotatedCall& c, const Edge* edges, Span* spans);
+#endif
+
 // One edge walked down the box at its first column.
 struct EdgeWalk {
     int slope;               // B
