@@ -10,8 +10,12 @@
 // value and 255 steps of 2^-22 add at most about 2^-14 more, so wherever
 // the stepped value lies further
 // than 2^-13 from a whole number both truncate alike: trunc is the floor,
-// plus one below zero. The few positions nearer than that, and those whose
-// element lies past the picture, take the float formula itself.
+// plus one below zero. The few positions nearer than that take the exact
+// value in 64-bit fixed point, which decides all but those within about
+// 2^-16 of a whole number; those take the float formula's own roundings,
+// worked on the integers. Positions whose element lies past the picture
+// show the background.
+#include "rotated/fixed_sums.h"
 #include "rotated/kernel.h"
 
 #include <cstdint>
@@ -115,20 +119,43 @@ inline u32 elementAt(const Stepper& s, int32_t x, int32_t y)
     return (u32)truncated<whole>(y) * s.width + (u32)truncated<whole>(x) + s.start;
 }
 
-// Any pixel, `column` and `row` in box coordinates: the float formula where
-// the stepped values cannot decide, the background past the picture.
+// trunc(fl(fl(a * u) + fl(b * v))), one coordinate of the float formula,
+// for |a| and |b| up to kReach, given its exact value in units of 2^-40
+// within a unit a term: the float roundings move that by less than
+// 2^-23 (|a| + |b|), so beyond twice that from a whole number it truncates
+// as the formula does. Nearer, the formula's products and sum on the
+// integers where the fixed point holds them, the float formula elsewhere.
+int truncatedFormula(int64_t exact, int a, float u, int b, float v)
+{
+    const int64_t one = (int64_t)1 << 40, fraction = exact & (one - 1);
+    const int64_t reach = (int64_t)((a < 0 ? -a : a) + (b < 0 ? -b : b)) << (40 - 22);
+    if (fraction > reach && fraction < one - reach)
+        return (int)(exact >> 40) + (exact < 0);
+    int64_t first, second;
+    if (fixed_sums::productToFixed(a, u, &first) && fixed_sums::productToFixed(b, v, &second))
+        return fixed_sums::truncRoundedSum(first + second);
+    return (int)((float)a * u + (float)b * v);
+}
+
+// Any pixel, `column` and `row` in box coordinates, `element` its element
+// from the stepped values: the float formula's where those cannot decide,
+// the background past the picture.
 template <bool whole>
-u32 exactPixel(const Stepper& s, Walk at, int column, int row, const u16* source)
+u32 exactPixel(const Stepper& s, Walk at, u32 element, int column, int row, const u16* source)
 {
     const RotatedCall& c = *s.call;
-    u32 element;
     if (undecided<whole>(at.x) || undecided<whole>(at.y)) {
-        const float dx = (float)(column - c.cx), dy = (float)(row - c.cy);
-        const int sourcex = (int)(dx * c.cosine + dy * c.sine) + c.cx;
-        const int sourcey = (int)(dy * c.cosine - dx * c.sine) + c.cy;
-        element = c.bitmapX + (u32)sourcex + c.width * (c.bitmapY + (u32)sourcey);
-    } else {
-        element = elementAt<whole>(s, at.x, at.y);
+        const int dx = column - c.cx, dy = row - c.cy;
+        // fl(dy cos - dx sin) is fl(dy cos + -dx sin): negating is exact.
+        const int sourcex = undecided<whole>(at.x)
+                                ? truncatedFormula(dx * s.cosine + dy * s.sine, dx, c.cosine, dy,
+                                                   c.sine)
+                                : truncated<whole>(at.x);
+        const int sourcey = undecided<whole>(at.y)
+                                ? truncatedFormula(dy * s.cosine - dx * s.sine, dy, c.cosine, -dx,
+                                                   c.sine)
+                                : truncated<whole>(at.y);
+        element = (u32)sourcey * s.width + (u32)sourcex + s.start;
     }
     const u16 index = (u16)element;
     return index < c.pictureLength ? c.bitmap[index] | 0x8000u : *source;
@@ -325,19 +352,18 @@ void drawRun(const Stepper& s, Walk walk, int column, int row, int count, u16* d
     int i = 0;
     for (;;) {
         Walk here = {walk.x + i * s.stepX, walk.y + i * s.stepY};
-        const int32_t offset = (int32_t)(2 * elementAt<whole>(s, here.x, here.y));
-        i = put(s.quick, s.quick.bitmap + (uintptr_t)(intptr_t)offset,
-                ((u32)here.x << (32 - kFraction)) + half, ((u32)here.y << (32 - kFraction)) + half,
-                i, dest + i, pieces);
-        if (i == count)
-            break;
-        // The pixel the quick way stopped at.
-        here = {walk.x + i * s.stepX, walk.y + i * s.stepY};
-        const u32 element = elementAt<whole>(s, here.x, here.y);
-        if (!undecided<whole>(here.x) && !undecided<whole>(here.y) && element < s.limit)
-            dest[i] = s.bitmap[element] | 0x8000;
-        else
-            dest[i] = (u16)exactPixel<whole>(s, here, column + i, row, source + i);
+        u32 element = elementAt<whole>(s, here.x, here.y);
+        if (!undecided<whole>(here.x) && !undecided<whole>(here.y) && element < s.limit) {
+            i = put(s.quick, s.quick.bitmap + (uintptr_t)(intptr_t)(int32_t)(2 * element),
+                    ((u32)here.x << (32 - kFraction)) + half,
+                    ((u32)here.y << (32 - kFraction)) + half, i, dest + i, pieces);
+            if (i == count)
+                break;
+            here = {walk.x + i * s.stepX, walk.y + i * s.stepY};
+            element = elementAt<whole>(s, here.x, here.y);
+        }
+        // A pixel the quick way cannot put; the next goes back to it if it can.
+        dest[i] = (u16)exactPixel<whole>(s, here, element, column + i, row, source + i);
         if (++i == count)
             break;
     }
