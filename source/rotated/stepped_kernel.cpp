@@ -20,7 +20,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -333,15 +333,22 @@ void drawRun(const Stepper& s, Walk walk, int column, int row, int count, u16* d
     Piece pieces[4];
     int n = 0;
     if (!whole) {
-        // Past the change the floor has moved one more than the truncated value.
-        const Piece x = {signKept(walk.x, s.stepX, s.inverseX, count), s.stepX > 0 ? ~0u : 1u};
-        const Piece y = {signKept(walk.y, s.stepY, s.inverseY, count),
-                         s.stepY > 0 ? 0 - s.width : s.width};
-        const Piece& sooner = x.end <= y.end ? x : y;
-        const Piece& later = x.end <= y.end ? y : x;
-        for (const Piece& change : {sooner, later})
-            if (change.end < count)
-                pieces[n++] = change;
+        // Past the change the floor has moved one more than the truncated
+        // value. A value changes sign in the run only where its last pixel
+        // has the other sign.
+        const int32_t lastX = walk.x + (count - 1) * s.stepX;
+        const int32_t lastY = walk.y + (count - 1) * s.stepY;
+        Piece x = {count, s.stepX > 0 ? ~0u : 1u}, y = {count, s.stepY > 0 ? 0 - s.width : s.width};
+        if ((walk.x ^ lastX) < 0)
+            x.end = signKept(walk.x, s.stepX, s.inverseX, count);
+        if ((walk.y ^ lastY) < 0)
+            y.end = signKept(walk.y, s.stepY, s.inverseY, count);
+        if (y.end < x.end)
+            std::swap(x, y);
+        if (x.end < count)
+            pieces[n++] = x;
+        if (y.end < count)
+            pieces[n++] = y;
     }
     pieces[n++] = {count, 0};
     pieces[n] = {0, 0}; // after the last
