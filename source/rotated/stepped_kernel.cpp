@@ -53,11 +53,11 @@ int64_t inFortieths(float v)
     return (bits >> 31) ? -magnitude : magnitude;
 }
 
-// Where a run's pieces end (counted from the run's start, the last at its
+// Where a run's pieces end (the last at the run's end, then one with no
 // end) and what the element number needs there: the truncated values move
 // as their floors within a piece, not where a value changes sign.
 struct Piece {
-    int end;
+    u16* end;
     u32 correction;
 };
 
@@ -85,8 +85,8 @@ struct Stepper {
     const RotatedCall* call;
     QuickSteps quick;
     // putPixels for runs checked pixel by pixel and for those that need no check
-    int (*putChecked)(const QuickSteps&, uintptr_t, u32, u32, int, u16*, const Piece*);
-    int (*putPlain)(const QuickSteps&, uintptr_t, u32, u32, int, u16*, const Piece*);
+    u16* (*putChecked)(const QuickSteps&, uintptr_t, u32, u32, u16*, const Piece*);
+    u16* (*putPlain)(const QuickSteps&, uintptr_t, u32, u32, u16*, const Piece*);
 };
 
 // Where a run is: the raised stepped values of its next pixel.
@@ -189,15 +189,14 @@ inline void putFourWords(u16* dest, u32 a, u32 b, u32 c, u32 d)
 #endif
 }
 
-// Puts picture pixels of a run from pixel `from` on (`dest` is that
-// pixel), until its end or a pixel the quick way cannot put, and returns
-// the pixel it stopped at: `offset` and the fractions are those of pixel
-// `from`. Two pixels to a 32-bit store, eight to a block of four where the
+// Puts picture pixels of a run from `dest` on, until its end or a pixel
+// the quick way cannot put, and returns where it stopped: `at` and the
+// fractions are those of the pixel at `dest`. Two pixels to a 32-bit store, eight to a block of four where the
 // piece is long enough, a lone one at either end of a piece on its own.
 // Kept apart so that its few values all stay in registers.
 template <bool checked, bool fallsX, bool fallsY>
-__attribute__((noinline)) int putPixels(const QuickSteps& q, uintptr_t at, u32 fractionX,
-                                        u32 fractionY, int from, u16* dest, const Piece* pieces)
+__attribute__((noinline)) u16* putPixels(const QuickSteps& q, uintptr_t at, u32 fractionX,
+                                         u32 fractionY, u16* dest, const Piece* pieces)
 {
     const uintptr_t bitmap = q.bitmap;
     const u32 limitBytes = q.limitBytes, stepX = q.stepX, stepY = q.stepY;
@@ -234,18 +233,17 @@ __attribute__((noinline)) int putPixels(const QuickSteps& q, uintptr_t at, u32 f
         fractionY = nextY;
         return true;
     };
-    while (pieces->end <= from)
+    while (pieces->end <= dest)
         pieces++;
-    u16* const start = dest - from;
-    auto stopped = [&](u16* at) { return (int)(at - start); };
+    auto stopped = [](u16* at) { return at; };
     // A lone pixel at `at`, then where the run stopped.
-    auto lone = [&](u16* at, u32 pixel) {
+    auto lone = [](u16* at, u32 pixel) {
         *at = (u16)(pixel | 0x8000);
-        return stopped(at + 1);
+        return at + 1;
     };
     u32 a, b;
     for (;; pieces++) {
-        u16* const end = start + pieces->end;
+        u16* const end = pieces->end;
         if (((uintptr_t)dest & 2) && dest != end) {
             if (!take(a))
                 return stopped(dest);
@@ -298,7 +296,7 @@ __attribute__((noinline)) int putPixels(const QuickSteps& q, uintptr_t at, u32 f
                 return stopped(dest);
             *dest++ = (u16)(a | 0x8000);
         }
-        if (pieces[1].end == 0) // the run's last piece
+        if (!pieces[1].end) // the run's last piece
             return stopped(dest);
         at += (uintptr_t)(intptr_t)(int32_t)(2 * pieces->correction);
     }
@@ -338,7 +336,10 @@ void drawRun(const Stepper& s, Walk walk, int column, int row, int count, u16* d
         // has the other sign.
         const int32_t lastX = walk.x + (count - 1) * s.stepX;
         const int32_t lastY = walk.y + (count - 1) * s.stepY;
-        Piece x = {count, s.stepX > 0 ? ~0u : 1u}, y = {count, s.stepY > 0 ? 0 - s.width : s.width};
+        struct Change {
+            int end;
+            u32 correction;
+        } x = {count, s.stepX > 0 ? ~0u : 1u}, y = {count, s.stepY > 0 ? 0 - s.width : s.width};
         if ((walk.x ^ lastX) < 0)
             x.end = signKept(walk.x, s.stepX, s.inverseX, count);
         if ((walk.y ^ lastY) < 0)
@@ -346,12 +347,12 @@ void drawRun(const Stepper& s, Walk walk, int column, int row, int count, u16* d
         if (y.end < x.end)
             std::swap(x, y);
         if (x.end < count)
-            pieces[n++] = x;
+            pieces[n++] = {dest + x.end, x.correction};
         if (y.end < count)
-            pieces[n++] = y;
+            pieces[n++] = {dest + y.end, y.correction};
     }
-    pieces[n++] = {count, 0};
-    pieces[n] = {0, 0}; // after the last
+    pieces[n++] = {dest + count, 0};
+    pieces[n] = {nullptr, 0}; // after the last
     // Whole values never lie near a whole number: their fractions are
     // kept at one half, which no step moves.
     const u32 half = whole ? 1u << 31 : 0;
@@ -361,9 +362,10 @@ void drawRun(const Stepper& s, Walk walk, int column, int row, int count, u16* d
         Walk here = {walk.x + i * s.stepX, walk.y + i * s.stepY};
         u32 element = elementAt<whole>(s, here.x, here.y);
         if (!undecided<whole>(here.x) && !undecided<whole>(here.y) && element < s.limit) {
-            i = put(s.quick, s.quick.bitmap + (uintptr_t)(intptr_t)(int32_t)(2 * element),
-                    ((u32)here.x << (32 - kFraction)) + half,
-                    ((u32)here.y << (32 - kFraction)) + half, i, dest + i, pieces);
+            i = (int)(put(s.quick, s.quick.bitmap + (uintptr_t)(intptr_t)(int32_t)(2 * element),
+                          ((u32)here.x << (32 - kFraction)) + half,
+                          ((u32)here.y << (32 - kFraction)) + half, dest + i, pieces) -
+                      dest);
             if (i == count)
                 break;
             here = {walk.x + i * s.stepX, walk.y + i * s.stepY};
