@@ -441,6 +441,9 @@ inline void copyWords(u16* dest, const u16* source)
     else if (words == 8)
         DSSPIN_COPY_BLOCK("r2, r3, r4, r5, r6, r7, r8, r9", "r2", "r3", "r4", "r5", "r6", "r7",
                           "r8", "r9");
+    else if (words == 12)
+        DSSPIN_COPY_BLOCK("r2, r3, r4, r5, r6, r7, r8, r9, r10, r11, r12, lr", "r2", "r3", "r4",
+                          "r5", "r6", "r7", "r8", "r9", "r10", "r11", "r12", "lr");
 #undef DSSPIN_COPY_BLOCK
 #else
     *(Block<words>*)dest = *(const Block<words>*)source;
@@ -448,8 +451,8 @@ inline void copyWords(u16* dest, const u16* source)
 }
 
 // Puts back `count` background pixels with 16- and 32-bit accesses only
-// (video memory ignores 8-bit stores): whole words in blocks of eight and
-// the rest of them in one block.
+// (video memory ignores 8-bit stores): whole words in blocks of twelve,
+// then at most one of eight and one for the rest.
 void copyBackground(u16* dest, const u16* source, int count)
 {
     if (count <= 0)
@@ -463,8 +466,12 @@ void copyBackground(u16* dest, const u16* source, int count)
         *dest++ = *source++;
         count--;
     }
-    for (; count >= 16; count -= 16, dest += 16, source += 16)
+    for (; count >= 24; count -= 24, dest += 24, source += 24)
+        copyWords<12>(dest, source);
+    if (count >= 16) {
         copyWords<8>(dest, source);
+        count -= 16, dest += 16, source += 16;
+    }
     switch (count >> 1) {
     case 7: copyWords<7>(dest, source); break;
     case 6: copyWords<6>(dest, source); break;
