@@ -31,6 +31,11 @@ function(dsspin_drawing_library name)
   # or without its loops unrolled, was slower, and -Os far slower.
   set_source_files_properties(${dir}/rotated/portable_kernel.cpp PROPERTIES
     COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
+  # The spans' row loops test an edge's slope every time round: the spans
+  # and the entry measured faster on the DS with loops unswitched; -O3 on
+  # them was a little faster still, but took 5 KB more of the instruction TCM.
+  set_source_files_properties(${dir}/rotated/spans.cpp ${dir}/draw.cpp PROPERTIES
+    COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-funswitch-loops>)
   set_source_files_properties(${dir}/rotated/stepped_kernel.cpp PROPERTIES
     COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns;-O3>")
   if(DSSPIN_X86_KERNELS)
