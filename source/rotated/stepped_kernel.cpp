@@ -189,6 +189,18 @@ inline void putFourWords(u16* dest, u32 a, u32 b, u32 c, u32 d)
 #endif
 }
 
+// at += unit where `carried`: on the ARM9 one conditional add; elsewhere a
+// selection, as a branch on a carry would often be mispredicted.
+inline void stepWhere(bool carried, uintptr_t unit, uintptr_t& at)
+{
+#if defined(__arm__)
+    if (carried)
+        at += unit;
+#else
+    at += carried ? unit : 0;
+#endif
+}
+
 // Puts picture pixels of a run from `dest` on, until its end or a pixel
 // the quick way cannot put, and returns where it stopped: `at` and the
 // fractions are those of the pixel at `dest`. Two pixels to a 32-bit store, eight to a block of four where the
@@ -216,20 +228,16 @@ __attribute__((noinline)) u16* putPixels(const QuickSteps& q, uintptr_t at, u32 
         // In this order the compiler takes each carry straight from the
         // addition that makes it.
         const u32 nextX = fractionX + stepX;
-        if (fallsX) {
-            if (nextX >= fractionX)
-                at -= unitX;
-        } else if (nextX < fractionX) {
-            at += 2;
-        }
+        if (fallsX)
+            stepWhere(nextX >= fractionX, 0 - unitX, at);
+        else
+            stepWhere(nextX < fractionX, 2, at);
         fractionX = nextX;
         const u32 nextY = fractionY + stepY;
-        if (fallsY) {
-            if (nextY >= fractionY)
-                at -= unitY;
-        } else if (nextY < fractionY) {
-            at += unitY;
-        }
+        if (fallsY)
+            stepWhere(nextY >= fractionY, 0 - unitY, at);
+        else
+            stepWhere(nextY < fractionY, unitY, at);
         fractionY = nextY;
         return true;
     };
