@@ -61,8 +61,8 @@ struct Piece {
     u32 correction;
 };
 
-// How the quick way steps a run: the element, in bytes from the picture's
-// start, follows the carries out of the fractions (kept in the top bits).
+// How the quick way steps a run: a pointer to the picture element follows
+// the carries out of the fractions (kept in the top bits).
 // A coordinate that rises by less than one a column adds its unit where
 // its fraction carries; one that falls (`falls`, its whole part -1) takes
 // its unit off where the fraction does not carry. A coordinate that steps
