@@ -26,13 +26,18 @@ function(dsspin_drawing_library name)
     ${dir}/rotated/stepped_kernel.cpp
     ${dir}/rotated/portable_kernel.cpp)
   # On the DS video memory ignores 8-bit stores: no copy loop may become a
-  # call of memcpy. The DS's own kernel also measured best
-  # (scripts/ds-frames-per-pass) at -O2 with its loops unrolled twice;
-  # -O3, -Os and four-fold unrolling were slower.
+  # call of memcpy. The DS's own kernel, whose picture runs are unrolled
+  # by hand, measured best (scripts/ds-frames-per-pass) at -O3; -O2, with
+  # or without its loops unrolled, was slower, and -Os far slower.
   set_source_files_properties(${dir}/rotated/portable_kernel.cpp PROPERTIES
     COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
+  # The spans' row loops test an edge's slope every time round: the spans
+  # and the entry measured faster on the DS with loops unswitched; -O3 on
+  # them was a little faster still, but took 5 KB more of the instruction TCM.
+  set_source_files_properties(${dir}/rotated/spans.cpp ${dir}/draw.cpp PROPERTIES
+    COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-funswitch-loops>)
   set_source_files_properties(${dir}/rotated/stepped_kernel.cpp PROPERTIES
-    COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns;-funroll-loops;--param=max-unroll-times=2>")
+    COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns;-O3>")
   if(DSSPIN_X86_KERNELS)
     target_sources(${name} PRIVATE ${dir}/rotated/x86_kernels.cpp)
     target_compile_definitions(${name} PRIVATE DSSPIN_KERNEL_X86)

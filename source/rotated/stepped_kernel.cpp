@@ -10,13 +10,17 @@
 // value and 255 steps of 2^-22 add at most about 2^-14 more, so wherever
 // the stepped value lies further
 // than 2^-13 from a whole number both truncate alike: trunc is the floor,
-// plus one below zero. The few positions nearer than that, and those whose
-// element lies past the picture, take the float formula itself.
+// plus one below zero. The few positions nearer than that take the exact
+// value in 64-bit fixed point, which decides all but those within about
+// 2^-16 of a whole number; those take the float formula's own roundings,
+// worked on the integers. Positions whose element lies past the picture
+// show the background.
+#include "rotated/fixed_sums.h"
 #include "rotated/kernel.h"
 
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -49,6 +53,28 @@ int64_t inFortieths(float v)
     return (bits >> 31) ? -magnitude : magnitude;
 }
 
+// Where a run's pieces end (the last at the run's end, then one with no
+// end) and what the element number needs there: the truncated values move
+// as their floors within a piece, not where a value changes sign.
+struct Piece {
+    u16* end;
+    u32 correction;
+};
+
+// How the quick way steps a run: a pointer to the picture element follows
+// the carries out of the fractions (kept in the top bits).
+// A coordinate that rises by less than one a column adds its unit where
+// its fraction carries; one that falls (`falls`, its whole part -1) takes
+// its unit off where the fraction does not carry. A coordinate that steps
+// by exactly one never carries: rising, it is stepped as a falling one
+// with its unit negated.
+struct QuickSteps {
+    uintptr_t bitmap;
+    u32 limitBytes;         // the picture's plain elements, in bytes
+    u32 stepX, stepY;       // the fractions' steps
+    uintptr_t unitX, unitY; // 2 and twice the width in bytes, negated as above
+};
+
 struct Stepper {
     const u16* bitmap;
     u32 width, start; // element of turned-back (0, 0); only its low 16 bits count
@@ -57,6 +83,10 @@ struct Stepper {
     uint64_t inverseX, inverseY; // floor(2^32 / |step|), for where a value changes sign
     int64_t cosine, sine; // in units of 2^-40
     const RotatedCall* call;
+    QuickSteps quick;
+    // putPixels for runs checked pixel by pixel and for those that need no check
+    u16* (*putChecked)(const QuickSteps&, uintptr_t, u32, u32, u16*, const Piece*);
+    u16* (*putPlain)(const QuickSteps&, uintptr_t, u32, u32, u16*, const Piece*);
 };
 
 // Where a run is: the raised stepped values of its next pixel.
@@ -89,101 +119,194 @@ inline u32 elementAt(const Stepper& s, int32_t x, int32_t y)
     return (u32)truncated<whole>(y) * s.width + (u32)truncated<whole>(x) + s.start;
 }
 
-// Any pixel, `column` and `row` in box coordinates: the float formula where
-// the stepped values cannot decide, the background past the picture.
+// trunc(fl(fl(a * u) + fl(b * v))), one coordinate of the float formula,
+// for |a| and |b| up to kReach, given its exact value in units of 2^-40
+// within a unit a term: the float roundings move that by less than
+// 2^-23 (|a| + |b|), so beyond twice that from a whole number it truncates
+// as the formula does. Nearer, the formula's products and sum on the
+// integers where the fixed point holds them, the float formula elsewhere.
+int truncatedFormula(int64_t exact, int a, float u, int b, float v)
+{
+    const int64_t one = (int64_t)1 << 40, fraction = exact & (one - 1);
+    const int64_t reach = (int64_t)((a < 0 ? -a : a) + (b < 0 ? -b : b)) << (40 - 22);
+    if (fraction > reach && fraction < one - reach)
+        return (int)(exact >> 40) + (exact < 0);
+    int64_t first, second;
+    if (fixed_sums::productToFixed(a, u, &first) && fixed_sums::productToFixed(b, v, &second))
+        return fixed_sums::truncRoundedSum(first + second);
+    return (int)((float)a * u + (float)b * v);
+}
+
+// Any pixel, `column` and `row` in box coordinates, `element` its element
+// from the stepped values: the float formula's where those cannot decide,
+// the background past the picture.
 template <bool whole>
-u32 exactPixel(const Stepper& s, Walk at, int column, int row, const u16* source)
+u32 exactPixel(const Stepper& s, Walk at, u32 element, int column, int row, const u16* source)
 {
     const RotatedCall& c = *s.call;
-    u32 element;
     if (undecided<whole>(at.x) || undecided<whole>(at.y)) {
-        const float dx = (float)(column - c.cx), dy = (float)(row - c.cy);
-        const int sourcex = (int)(dx * c.cosine + dy * c.sine) + c.cx;
-        const int sourcey = (int)(dy * c.cosine - dx * c.sine) + c.cy;
-        element = c.bitmapX + (u32)sourcex + c.width * (c.bitmapY + (u32)sourcey);
-    } else {
-        element = elementAt<whole>(s, at.x, at.y);
+        const int dx = column - c.cx, dy = row - c.cy;
+        // fl(dy cos - dx sin) is fl(dy cos + -dx sin): negating is exact.
+        const int sourcex = undecided<whole>(at.x)
+                                ? truncatedFormula(dx * s.cosine + dy * s.sine, dx, c.cosine, dy,
+                                                   c.sine)
+                                : truncated<whole>(at.x);
+        const int sourcey = undecided<whole>(at.y)
+                                ? truncatedFormula(dy * s.cosine - dx * s.sine, dy, c.cosine, -dx,
+                                                   c.sine)
+                                : truncated<whole>(at.y);
+        element = (u32)sourcey * s.width + (u32)sourcex + s.start;
     }
     const u16 index = (u16)element;
     return index < c.pictureLength ? c.bitmap[index] | 0x8000u : *source;
 }
 
-// Where a run's pieces end (counted from the run's start, the last at its
-// end) and what the element number needs there: the truncated values move
-// as their floors within a piece, not where a value changes sign.
-struct Piece {
-    int end;
-    u32 correction;
-};
-
-// Puts picture pixels of a run from pixel `from` on, until its end or a
-// pixel the quick way cannot put; returns the pixel it stopped at. Within
-// a piece the element number follows the carries out of the fractions
-// (kept in the top bits), one step of 1 across a column, one of the width
-// across a row; `down`: the row value falls, by less than one, at each
-// column. Two pixels to a 32-bit store, a lone one at either end of a piece
-// on its own. Kept apart so that its few values all stay in registers.
-template <bool checked, bool down, bool whole>
-__attribute__((noinline)) int putPixels(const Stepper& s, Walk run, int from, u16* dest,
-                                        const Piece* pieces)
+// Two picture pixels as one word of video memory, each shown (bit 15).
+inline u32 pixelPair(u32 first, u32 second)
 {
-    const u16* const bitmap = s.bitmap;
-    const u32 width = s.width, limit = s.limit;
-    const u32 wholeX = (u32)(s.stepX >> kFraction); // 0, or all ones falling, or 1
-    const u32 stepX = (u32)s.stepX << (32 - kFraction), stepY = (u32)s.stepY << (32 - kFraction);
-    const int32_t x = run.x + from * s.stepX, y = run.y + from * s.stepY;
-    u32 element = elementAt<whole>(s, x, y);
-    u32 fractionX = (u32)x << (32 - kFraction), fractionY = (u32)y << (32 - kFraction);
+    return (first | second << 16) | 0x80008000u;
+}
+
+// Four words to four consecutive addresses, as one block store on the DS:
+// video memory takes the words of a block after the first faster than
+// words stored on their own between picture loads.
+inline void putFourWords(u16* dest, u32 a, u32 b, u32 c, u32 d)
+{
+#if defined(__arm__)
+    register u32 first asm("r4") = a;
+    register u32 second asm("r5") = b;
+    register u32 third asm("r6") = c;
+    register u32 fourth asm("r7") = d;
+    asm("stmia %[dest], {%[a], %[b], %[c], %[d]}"
+        : "=m"(*(Block<4>*)dest)
+        : [dest] "r"(dest), [a] "r"(first), [b] "r"(second), [c] "r"(third), [d] "r"(fourth));
+#else
+    Word* const words = (Word*)dest;
+    words[0] = a;
+    words[1] = b;
+    words[2] = c;
+    words[3] = d;
+#endif
+}
+
+// at += unit where `carried`: on the ARM9 one conditional add; elsewhere a
+// selection, as a branch on a carry would often be mispredicted.
+inline void stepWhere(bool carried, uintptr_t unit, uintptr_t& at)
+{
+#if defined(__arm__)
+    if (carried)
+        at += unit;
+#else
+    at += carried ? unit : 0;
+#endif
+}
+
+// Puts picture pixels of a run from `dest` on, until its end or a pixel
+// the quick way cannot put, and returns where it stopped: `at` and the
+// fractions are those of the pixel at `dest`. Two pixels to a 32-bit store, eight to a block of four where the
+// piece is long enough, a lone one at either end of a piece on its own.
+// Kept apart so that its few values all stay in registers.
+template <bool checked, bool fallsX, bool fallsY>
+__attribute__((noinline)) u16* putPixels(const QuickSteps& q, uintptr_t at, u32 fractionX,
+                                         u32 fractionY, u16* dest, const Piece* pieces)
+{
+    const uintptr_t bitmap = q.bitmap;
+    const u32 limitBytes = q.limitBytes, stepX = q.stepX, stepY = q.stepY;
+    const uintptr_t unitX = q.unitX;
+    uintptr_t unitY = q.unitY;
     // The next pixel's picture value into `pixel`, stepping on; false where
     // the quick way cannot put it.
-    auto take = [&](u32* pixel) {
-        // Keeps the compiler from stepping copies of the fractions too.
-        asm("" : "+r"(fractionX), "+r"(fractionY));
-        if ((!whole && (fractionX < kNearLimit || fractionY < kNearLimit)) ||
-            (checked && element >= limit))
+    auto take = [&](u32& pixel) {
+        // Keeps the compiler from stepping copies of the fractions too,
+        // and the row's unit in a register.
+        asm("" : "+r"(fractionX), "+r"(fractionY), "+r"(unitY));
+        // One branch for both fractions.
+        if (!((fractionX >= kNearLimit) & (fractionY >= kNearLimit)) ||
+            (checked && at - bitmap >= limitBytes))
             return false;
-        *pixel = bitmap[element];
+        pixel = *(const u16*)at;
         // In this order the compiler takes each carry straight from the
         // addition that makes it.
         const u32 nextX = fractionX + stepX;
-        element += wholeX + (nextX < fractionX);
+        if (fallsX)
+            stepWhere(nextX >= fractionX, 0 - unitX, at);
+        else
+            stepWhere(nextX < fractionX, 2, at);
         fractionX = nextX;
         const u32 nextY = fractionY + stepY;
-        if (down)
-            element -= nextY < fractionY ? 0 : width;
+        if (fallsY)
+            stepWhere(nextY >= fractionY, 0 - unitY, at);
         else
-            element += nextY < fractionY ? width : 0;
+            stepWhere(nextY < fractionY, unitY, at);
         fractionY = nextY;
         return true;
     };
-    while (pieces->end <= from)
+    while (pieces->end <= dest)
         pieces++;
-    u16* const start = dest - from;
-    u32 pixel, next;
+    auto stopped = [](u16* at) { return at; };
+    // A lone pixel at `at`, then where the run stopped.
+    auto lone = [](u16* at, u32 pixel) {
+        *at = (u16)(pixel | 0x8000);
+        return at + 1;
+    };
+    u32 a, b;
     for (;; pieces++) {
-        u16* const end = start + pieces->end;
+        u16* const end = pieces->end;
         if (((uintptr_t)dest & 2) && dest != end) {
-            if (!take(&pixel))
-                return (int)(dest - start);
-            *dest++ = (u16)(pixel | 0x8000);
+            if (!take(a))
+                return stopped(dest);
+            *dest++ = (u16)(a | 0x8000);
+        }
+        for (; end - dest >= 8; dest += 8) {
+            // Words already made are stored as words where a pixel stops the block.
+            if (!take(a))
+                return stopped(dest);
+            if (!take(b))
+                return lone(dest, a);
+            const u32 w0 = pixelPair(a, b);
+            if (!take(a)) {
+                *(Word*)dest = w0;
+                return stopped(dest + 2);
+            }
+            if (!take(b)) {
+                *(Word*)dest = w0;
+                return lone(dest + 2, a);
+            }
+            const u32 w1 = pixelPair(a, b);
+            if (!take(a)) {
+                *(Word*)dest = w0, *(Word*)(dest + 2) = w1;
+                return stopped(dest + 4);
+            }
+            if (!take(b)) {
+                *(Word*)dest = w0, *(Word*)(dest + 2) = w1;
+                return lone(dest + 4, a);
+            }
+            const u32 w2 = pixelPair(a, b);
+            if (!take(a)) {
+                *(Word*)dest = w0, *(Word*)(dest + 2) = w1, *(Word*)(dest + 4) = w2;
+                return stopped(dest + 6);
+            }
+            if (!take(b)) {
+                *(Word*)dest = w0, *(Word*)(dest + 2) = w1, *(Word*)(dest + 4) = w2;
+                return lone(dest + 6, a);
+            }
+            putFourWords(dest, w0, w1, w2, pixelPair(a, b));
         }
         for (; end - dest >= 2; dest += 2) {
-            if (!take(&pixel))
-                return (int)(dest - start);
-            if (!take(&next)) {
-                *dest = (u16)(pixel | 0x8000);
-                return (int)(dest + 1 - start);
-            }
-            *(Word*)dest = (pixel | next << 16) | 0x80008000u;
+            if (!take(a))
+                return stopped(dest);
+            if (!take(b))
+                return lone(dest, a);
+            *(Word*)dest = pixelPair(a, b);
         }
         if (dest != end) {
-            if (!take(&pixel))
-                return (int)(dest - start);
-            *dest++ = (u16)(pixel | 0x8000);
+            if (!take(a))
+                return stopped(dest);
+            *dest++ = (u16)(a | 0x8000);
         }
-        if (pieces[1].end == 0) // the run's last piece
-            return (int)(dest - start);
-        element += pieces->correction;
+        if (!pieces[1].end) // the run's last piece
+            return stopped(dest);
+        at += (uintptr_t)(intptr_t)(int32_t)(2 * pieces->correction);
     }
 }
 
@@ -216,37 +339,50 @@ void drawRun(const Stepper& s, Walk walk, int column, int row, int count, u16* d
     Piece pieces[4];
     int n = 0;
     if (!whole) {
-        // Past the change the floor has moved one more than the truncated value.
-        const Piece x = {signKept(walk.x, s.stepX, s.inverseX, count), s.stepX > 0 ? ~0u : 1u};
-        const Piece y = {signKept(walk.y, s.stepY, s.inverseY, count),
-                         s.stepY > 0 ? 0 - s.width : s.width};
-        const Piece& sooner = x.end <= y.end ? x : y;
-        const Piece& later = x.end <= y.end ? y : x;
-        for (const Piece& change : {sooner, later})
-            if (change.end < count)
-                pieces[n++] = change;
+        // Past the change the floor has moved one more than the truncated
+        // value. A value changes sign in the run only where its last pixel
+        // has the other sign.
+        const int32_t lastX = walk.x + (count - 1) * s.stepX;
+        const int32_t lastY = walk.y + (count - 1) * s.stepY;
+        struct Change {
+            int end;
+            u32 correction;
+        } x = {count, s.stepX > 0 ? ~0u : 1u}, y = {count, s.stepY > 0 ? 0 - s.width : s.width};
+        if ((walk.x ^ lastX) < 0)
+            x.end = signKept(walk.x, s.stepX, s.inverseX, count);
+        if ((walk.y ^ lastY) < 0)
+            y.end = signKept(walk.y, s.stepY, s.inverseY, count);
+        if (y.end < x.end)
+            std::swap(x, y);
+        if (x.end < count)
+            pieces[n++] = {dest + x.end, x.correction};
+        if (y.end < count)
+            pieces[n++] = {dest + y.end, y.correction};
     }
-    pieces[n++] = {count, 0};
-    pieces[n] = {0, 0}; // after the last
-    // The rows whose value steps by exactly one, a sine of exactly -1,
-    // take every pixel the exact way.
-    const bool quick = s.stepY < (1 << kFraction);
+    pieces[n++] = {dest + count, 0};
+    pieces[n] = {nullptr, 0}; // after the last
+    // Whole values never lie near a whole number: their fractions are
+    // kept at one half, which no step moves.
+    const u32 half = whole ? 1u << 31 : 0;
+    const auto put = checked ? s.putChecked : s.putPlain;
     int i = 0;
-    while (i < count) {
-        if (quick) {
-            i = s.stepY < 0 ? putPixels<checked, true, whole>(s, walk, i, dest + i, pieces)
-                            : putPixels<checked, false, whole>(s, walk, i, dest + i, pieces);
+    for (;;) {
+        Walk here = {walk.x + i * s.stepX, walk.y + i * s.stepY};
+        u32 element = elementAt<whole>(s, here.x, here.y);
+        if (!undecided<whole>(here.x) && !undecided<whole>(here.y) && element < s.limit) {
+            i = (int)(put(s.quick, s.quick.bitmap + (uintptr_t)(intptr_t)(int32_t)(2 * element),
+                          ((u32)here.x << (32 - kFraction)) + half,
+                          ((u32)here.y << (32 - kFraction)) + half, dest + i, pieces) -
+                      dest);
             if (i == count)
                 break;
+            here = {walk.x + i * s.stepX, walk.y + i * s.stepY};
+            element = elementAt<whole>(s, here.x, here.y);
         }
-        // The pixel the quick way stopped at.
-        const Walk here = {walk.x + i * s.stepX, walk.y + i * s.stepY};
-        const u32 element = elementAt<whole>(s, here.x, here.y);
-        if (!undecided<whole>(here.x) && !undecided<whole>(here.y) && element < s.limit)
-            dest[i] = s.bitmap[element] | 0x8000;
-        else
-            dest[i] = (u16)exactPixel<whole>(s, here, column + i, row, source + i);
-        i++;
+        // A pixel the quick way cannot put; the next goes back to it if it can.
+        dest[i] = (u16)exactPixel<whole>(s, here, element, column + i, row, source + i);
+        if (++i == count)
+            break;
     }
 }
 
@@ -284,8 +420,47 @@ bool steppedValuesReach(const RotatedCall& c)
     return within(c.left - c.cx, c.right - c.cx) && within(c.top - c.cy, c.bottom - c.cy);
 }
 
+// `words` words from `source` to `dest` as one block load and one block
+// store on the DS: video memory takes the words of a block after the first
+// faster than words on their own.
+template <int words>
+inline void copyWords(u16* dest, const u16* source)
+{
+#if defined(__arm__)
+#define DSSPIN_COPY_BLOCK(list, ...)                                                           \
+    asm volatile("ldmia %2, {" list "}\n\tstmia %1, {" list "}"                                \
+                 : "=m"(*(Block<words>*)dest)                                                  \
+                 : "r"(dest), "r"(source), "m"(*(const Block<words>*)source)                   \
+                 : __VA_ARGS__)
+    if (words == 1)
+        *(Word*)dest = *(const Word*)source;
+    else if (words == 2)
+        DSSPIN_COPY_BLOCK("r2, r3", "r2", "r3");
+    else if (words == 3)
+        DSSPIN_COPY_BLOCK("r2, r3, r4", "r2", "r3", "r4");
+    else if (words == 4)
+        DSSPIN_COPY_BLOCK("r2, r3, r4, r5", "r2", "r3", "r4", "r5");
+    else if (words == 5)
+        DSSPIN_COPY_BLOCK("r2, r3, r4, r5, r6", "r2", "r3", "r4", "r5", "r6");
+    else if (words == 6)
+        DSSPIN_COPY_BLOCK("r2, r3, r4, r5, r6, r7", "r2", "r3", "r4", "r5", "r6", "r7");
+    else if (words == 7)
+        DSSPIN_COPY_BLOCK("r2, r3, r4, r5, r6, r7, r8", "r2", "r3", "r4", "r5", "r6", "r7", "r8");
+    else if (words == 8)
+        DSSPIN_COPY_BLOCK("r2, r3, r4, r5, r6, r7, r8, r9", "r2", "r3", "r4", "r5", "r6", "r7",
+                          "r8", "r9");
+    else if (words == 12)
+        DSSPIN_COPY_BLOCK("r2, r3, r4, r5, r6, r7, r8, r9, r10, r11, r12, lr", "r2", "r3", "r4",
+                          "r5", "r6", "r7", "r8", "r9", "r10", "r11", "r12", "lr");
+#undef DSSPIN_COPY_BLOCK
+#else
+    *(Block<words>*)dest = *(const Block<words>*)source;
+#endif
+}
+
 // Puts back `count` background pixels with 16- and 32-bit accesses only
-// (video memory ignores 8-bit stores), whole words in blocks of eight.
+// (video memory ignores 8-bit stores): whole words in blocks of twelve,
+// then at most one of eight and one for the rest.
 void copyBackground(u16* dest, const u16* source, int count)
 {
     if (count <= 0)
@@ -299,24 +474,23 @@ void copyBackground(u16* dest, const u16* source, int count)
         *dest++ = *source++;
         count--;
     }
-    for (; count >= 16; count -= 16, dest += 16, source += 16)
-        *(Block<8>*)dest = *(const Block<8>*)source;
-    // The rest in blocks too: video memory takes the words of a block after
-    // the first faster than words on their own.
-    if (count >= 8) {
-        *(Block<4>*)dest = *(const Block<4>*)source;
-        count -= 8, dest += 8, source += 8;
+    for (; count >= 24; count -= 24, dest += 24, source += 24)
+        copyWords<12>(dest, source);
+    if (count >= 16) {
+        copyWords<8>(dest, source);
+        count -= 16, dest += 16, source += 16;
     }
-    if (count >= 4) {
-        *(Block<2>*)dest = *(const Block<2>*)source;
-        count -= 4, dest += 4, source += 4;
+    switch (count >> 1) {
+    case 7: copyWords<7>(dest, source); break;
+    case 6: copyWords<6>(dest, source); break;
+    case 5: copyWords<5>(dest, source); break;
+    case 4: copyWords<4>(dest, source); break;
+    case 3: copyWords<3>(dest, source); break;
+    case 2: copyWords<2>(dest, source); break;
+    case 1: copyWords<1>(dest, source); break;
     }
-    if (count >= 2) {
-        *(Word*)dest = *(const Word*)source;
-        count -= 2, dest += 2, source += 2;
-    }
-    if (count > 0)
-        *dest = *source;
+    if (count & 1)
+        dest[count - 1] = source[count - 1];
 }
 
 // One span a row: background, picture, background. Picture pixels in
@@ -343,6 +517,20 @@ void drawConvexRows(const RotatedCall& c, const Span* spans)
     s.inverseX = inverse(s.stepX);
     s.inverseY = inverse(s.stepY);
     s.call = &c;
+    const int32_t wholeX = s.stepX >> kFraction, wholeY = s.stepY >> kFraction; // -1, 0 or 1
+    s.quick.bitmap = (uintptr_t)c.bitmap;
+    s.quick.limitBytes = 2 * s.limit;
+    s.quick.stepX = (u32)s.stepX << (32 - kFraction);
+    s.quick.stepY = (u32)s.stepY << (32 - kFraction);
+    s.quick.unitX = (uintptr_t)(wholeX > 0 ? -2 : 2);
+    s.quick.unitY = (uintptr_t)(wholeY > 0 ? -2 * (intptr_t)s.width : 2 * (intptr_t)s.width);
+    if (wholeX != 0) {
+        s.putChecked = wholeY != 0 ? putPixels<true, true, true> : putPixels<true, true, false>;
+        s.putPlain = wholeY != 0 ? putPixels<false, true, true> : putPixels<false, true, false>;
+    } else {
+        s.putChecked = wholeY != 0 ? putPixels<true, false, true> : putPixels<true, false, false>;
+        s.putPlain = wholeY != 0 ? putPixels<false, false, true> : putPixels<false, false, false>;
+    }
 
     const bool whole = (c.sine == 0 && (c.cosine == 1 || c.cosine == -1)) ||
                        (c.cosine == 0 && (c.sine == 1 || c.sine == -1));
