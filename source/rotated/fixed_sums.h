@@ -62,7 +62,7 @@ inline bool productToFixed(int n, float v, int64_t* fixed)
     }
     if (exponent == 0) // a subnormal
         return false;
-    // Below 2^31: the exact product of the magnitudes, mantissa * 2^(exponent - 150).
+    // Below 2^32: the exact product of the magnitudes, mantissa * 2^(exponent - 150).
     u32 product = (u32)(n < 0 ? -n : n) * (mantissa | 0x800000);
     const int extra = 8 - __builtin_clz(product); // bits past the 24 a float keeps
     if (extra > 0) {
