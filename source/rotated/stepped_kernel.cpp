@@ -8,13 +8,12 @@
 // here in 32-bit fixed point, one addition per column. Within 127 of the
 // centre the roundings move the float sum by less than 2^-15 from the exact
 // value and 255 steps of 2^-22 add at most about 2^-14 more, so wherever
-// the stepped value lies further
-// than 2^-13 from a whole number both truncate alike: trunc is the floor,
-// plus one below zero. The few positions nearer than that take the exact
-// value in 64-bit fixed point, which decides all but those within about
-// 2^-16 of a whole number; those take the float formula's own roundings,
-// worked on the integers. Positions whose element lies past the picture
-// show the background.
+// the stepped value lies further than 2^-13 from a whole number both
+// truncate alike: trunc is the floor, plus one below zero. The few
+// positions nearer than that take the exact value in 64-bit fixed point,
+// which decides all but those within about 2^-16 of a whole number; those
+// take the float formula's own roundings, worked on the integers.
+// Positions whose element lies past the picture show the background.
 #include "rotated/fixed_sums.h"
 #include "rotated/kernel.h"
 
@@ -203,9 +202,10 @@ inline void stepWhere(bool carried, uintptr_t unit, uintptr_t& at)
 
 // Puts picture pixels of a run from `dest` on, until its end or a pixel
 // the quick way cannot put, and returns where it stopped: `at` and the
-// fractions are those of the pixel at `dest`. Two pixels to a 32-bit store, eight to a block of four where the
-// piece is long enough, a lone one at either end of a piece on its own.
-// Kept apart so that its few values all stay in registers.
+// fractions are those of the pixel at `dest`. Two pixels to a 32-bit
+// store, eight to a block of four where the piece is long enough, a lone
+// one at either end of a piece on its own. Kept apart so that its few
+// values all stay in registers.
 template <bool checked, bool fallsX, bool fallsY>
 __attribute__((noinline)) u16* putPixels(const QuickSteps& q, uintptr_t at, u32 fractionX,
                                          u32 fractionY, u16* dest, const Piece* pieces)
