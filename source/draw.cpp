@@ -160,11 +160,7 @@ void drawRotatedBitMap(u16* video_buffer_Source, u16* video_buffer_Dest, u16 buf
     const RotatedKernel& kernel = rotatedKernel();
     if (twiceArea[0] > 0 && twiceArea[1] > 0 && isConvex(c)) {
         Span spans[192];
-#ifdef DSSPIN_FIXED_POINT_SPANS
-        convexSpansFixedPoint(c, edges, spans);
-#else
         convexSpans(c, edges, spans);
-#endif
         kernel.drawConvexRows(c, spans);
     } else {
         RowSpans rows(c, edges, twiceArea);

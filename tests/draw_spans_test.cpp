@@ -91,7 +91,7 @@ template <typename SpansOf>
     if (!any || !(twiceArea[0] > 0 && twiceArea[1] > 0 && isConvex(c)))
         return any;
 #ifdef DSSPIN_FIXED_POINT_SPANS
-    for (auto spansOfConvex : {convexSpans, convexSpansFixedPoint}) {
+    for (auto spansOfConvex : {convexSpansByRemainders, convexSpans}) {
 #else
     for (auto spansOfConvex : {convexSpans}) {
 #endif
@@ -102,8 +102,8 @@ template <typename SpansOf>
             return convex[r].first <= convex[r].last ? 1 : 0;
         });
         if (!one)
-            return one << (spansOfConvex == convexSpans ? " (remainders stepped)"
-                                                       : " (fixed point)");
+            return one << (spansOfConvex == convexSpans ? " (convexSpans)"
+                                                       : " (convexSpansByRemainders)");
     }
     return ::testing::AssertionSuccess();
 }

@@ -249,17 +249,15 @@ void convexSpansWith(const RotatedCall& c, const Edge* edges, Span* spans)
         const int from = k, to = (k + 1) % 4;
         const int first = std::max(std::min(c.yN[from], c.yN[to]) - c.top, 0);
         const int last = std::min(std::max(c.yN[from], c.yN[to]) - c.top, rows - 1);
-        if (first <= last)
+        if (first <= last) {
 #ifdef DSSPIN_FIXED_POINT_SPANS
-        {
-            if constexpr (fixedPoint)
+            if constexpr (fixedPoint) {
                 keepNonNegativeRowsFixed(c, edges[outline[k]], first, last, spans);
-            else
-                keepNonNegativeRows(walkFrom(c, edges[outline[k]], first), first, last, spans);
-        }
-#else
-            keepNonNegativeRows(walkFrom(c, edges[outline[k]], first), first, last, spans);
+                continue;
+            }
 #endif
+            keepNonNegativeRows(walkFrom(c, edges[outline[k]], first), first, last, spans);
+        }
     }
 }
 
@@ -267,13 +265,17 @@ void convexSpansWith(const RotatedCall& c, const Edge* edges, Span* spans)
 
 void convexSpans(const RotatedCall& c, const Edge* edges, Span* spans)
 {
+#ifdef DSSPIN_FIXED_POINT_SPANS
+    convexSpansWith<true>(c, edges, spans);
+#else
     convexSpansWith<false>(c, edges, spans);
+#endif
 }
 
 #ifdef DSSPIN_FIXED_POINT_SPANS
-void convexSpansFixedPoint(const RotatedCall& c, const Edge* edges, Span* spans)
+void convexSpansByRemainders(const RotatedCall& c, const Edge* edges, Span* spans)
 {
-    convexSpansWith<true>(c, edges, spans);
+    convexSpansWith<false>(c, edges, spans);
 }
 #endif
 

@@ -34,15 +34,17 @@ bool isConvex(const RotatedCall& c);
 
 // A convex outline with both triangles clockwise: a position is on the
 // picture exactly where all four outer edges are >= 0, so each row of the
-// box has one span. Fills spans[0 .. bottom - top].
+// box has one span. Fills spans[0 .. bottom - top]. Each edge is walked
+// down the rows with its quotient and remainder, or on 64-bit machines,
+// where a 64-bit add is one instruction, with its quotient held in 32.32
+// fixed point, one add a row.
 void convexSpans(const RotatedCall& c, const Edge* edges, Span* spans);
 
 #if UINTPTR_MAX > 0xFFFFFFFFu
-// The same spans, each edge stepped row by row in 64-bit fixed point: one
-// add a row where convexSpans carries a remainder. Built on 64-bit
-// machines, where such an add is one instruction.
 #define DSSPIN_FIXED_POINT_SPANS 1
-void convexSpansFixedPoint(const RotatedCall& c, const Edge* edges, Span* spans);
+// The same spans by the remainder walk, which 64-bit machines keep only for
+// edges too long for the fixed point: for the tests, to check both walks.
+void convexSpansByRemainders(const RotatedCall& c, const Edge* edges, Span* spans);
 #endif
 
 // One edge walked down the box at its first column.
