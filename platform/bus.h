@@ -1,7 +1,7 @@
 // The platform's one way to the I/O registers: a read or write of 8, 16 or
 // 32 bits at an address of registers.h. On the DS a bus access is a
 // volatile access (nds/bus.cpp); on the host device it goes to the model's
-// address decoder (host/bus.cpp), which acts as the hardware would. Video
+// address decoder (model/bus.cpp), which acts as the hardware would. Video
 // memory is not reached through here: the program stores pixels with plain
 // pointers on both targets.
 #pragma once

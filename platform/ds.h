@@ -2,7 +2,7 @@
 // engines, VRAM bank mapping, bitmap background set-up, DMA block copy and the
 // BIOS wait for vertical blank. They are written once (ds.cpp) as register
 // writes through the bus (bus.h), which each backend provides: the DS
-// hardware (platform/nds) and the host device's model (platform/host),
+// hardware (platform/nds) and the device model (platform/model),
 // which also runs in a web page (platform/web).
 // swiWaitForVBlank alone is each backend's own. The program's code includes
 // only this header and never knows which one it runs on.

@@ -2,7 +2,7 @@
 // line, under the names the public hardware documentation (GBATEK) gives
 // them, with the bits we use. Both backends take their addresses from here:
 // the DS build writes them with volatile accesses, the host device decodes
-// them (host/bus.cpp) and names them in its messages from the same list.
+// them (model/bus.cpp) and names them in its messages from the same list.
 // Engine B's copy of an engine A register carries the suffix _SUB.
 #pragma once
 

@@ -2,14 +2,14 @@
 #include <vector>
 
 #include "bus.h"
-#include "host/compose.h"
-#include "host/vram.h"
+#include "model/compose.h"
+#include "model/vram.h"
 #include "registers.h"
 #include "host_fixture.h"
 
 namespace {
 
-constexpr int PIXELS = host::SCREEN_PIXELS;
+constexpr int PIXELS = model::SCREEN_PIXELS;
 
 class HostCompose : public HostDevice {
 protected:
@@ -114,10 +114,10 @@ std::vector<uint16_t> perPixel(const Background& b)
             if (u < 0 || u >= width || v < 0 || v >= height)
                 continue;
             const uint32_t address = base + 2u * static_cast<uint32_t>(v * width + u);
-            for (int bank = 0; bank < host::BANK_COUNT; ++bank) {
-                const uint32_t at = host::vramBankAddress(bank);
-                const uint16_t pixel = at && address - at < host::BANK_SIZE
-                                           ? host::vramBankContents(bank)[(address - at) / 2]
+            for (int bank = 0; bank < model::BANK_COUNT; ++bank) {
+                const uint32_t at = model::vramBankAddress(bank);
+                const uint16_t pixel = at && address - at < model::BANK_SIZE
+                                           ? model::vramBankContents(bank)[(address - at) / 2]
                                            : 0;
                 if (pixel & 0x8000)
                     screen[y * 256 + x] = pixel & 0x7FFF;
@@ -130,7 +130,7 @@ TEST_F(HostCompose, EqualsThePerPixelFormulaForEachMatrixSizeAndPlace)
 {
     showBitmapsOnBothEngines();
     vramSetBankB(VRAM_B_MAIN_BG_0x06020000); // 0x06000000-0x0603FFFF; D is not mapped
-    for (uint32_t i = 0; i < 2 * host::BANK_SIZE / 2; ++i) // some pixels hidden
+    for (uint32_t i = 0; i < 2 * model::BANK_SIZE / 2; ++i) // some pixels hidden
         at(0x06000000)[i] = static_cast<u16>((i * 2654435761u) >> 7) | (i % 7 ? 0x8000 : 0);
 
     constexpr uint16_t BITMAP = 0x0084, WRAP = BGCNT_WRAP;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "bus.h"
-#include "host/io.h"
-#include "host/vram.h"
+#include "model/io.h"
+#include "model/vram.h"
 #include "host_fixture.h"
 #include "registers.h"
 
@@ -17,14 +17,14 @@ TEST_F(HostDevice, NarrowWritesMergeIntoTheirRegisterAndWideOnesSpanSeveral)
 {
     busWrite16(REG_DISPCNT, 0x0805);
     busWrite16(REG_DISPCNT + 2, 0x0001);
-    EXPECT_EQ(host::ioValue(REG_DISPCNT), 0x10805u);
+    EXPECT_EQ(model::ioValue(REG_DISPCNT), 0x10805u);
     EXPECT_EQ(busRead8(REG_DISPCNT + 1), 0x08);
 
     busWrite32(REG_VRAMCNT_A, 0x99848981); // A, B, C and D at once
-    EXPECT_EQ(host::vramBankAddress(0), 0x06000000u);
-    EXPECT_EQ(host::vramBankAddress(1), 0x06020000u);
-    EXPECT_EQ(host::vramBankAddress(2), 0x06200000u);
-    EXPECT_EQ(host::vramBankAddress(3), 0x06060000u);
+    EXPECT_EQ(model::vramBankAddress(0), 0x06000000u);
+    EXPECT_EQ(model::vramBankAddress(1), 0x06020000u);
+    EXPECT_EQ(model::vramBankAddress(2), 0x06200000u);
+    EXPECT_EQ(model::vramBankAddress(3), 0x06060000u);
     EXPECT_EQ(busRead16(REG_VRAMCNT_C), 0x9984);
 }
 
@@ -65,7 +65,7 @@ TEST_F(HostDevice, AFullScreenCopyHasLandedWhenDmaCopyReturns)
     volatile u16* vram = at(0x06000000);
     vram[49152] = 0x1234; // just past the copy: must survive
     dmaCopy(picture.data(), const_cast<u16*>(vram), 98304);
-    EXPECT_EQ(host::ioPointer(REG_DMA3SAD), reinterpret_cast<uintptr_t>(picture.data()));
+    EXPECT_EQ(model::ioPointer(REG_DMA3SAD), reinterpret_cast<uintptr_t>(picture.data()));
     EXPECT_EQ(vram[0], 0x8000);
     EXPECT_EQ(vram[49151], picture[49151]);
     EXPECT_EQ(vram[49152], 0x1234);

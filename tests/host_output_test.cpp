@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/compose.h"
+#include "model/compose.h"
 #include "host/output.h"
 #include "host_fixture.h"
 #include "support/png_file.h"
@@ -36,7 +36,7 @@ TEST(HostWiden, FiveBitChannelsFillTheEightBitRange)
 {
     const int cases[][2] = {{0, 0}, {1, 8}, {16, 132}, {30, 247}, {31, 255}};
     for (const auto& c : cases)
-        EXPECT_EQ(host::widen5(c[0]), c[1]) << c[0];
+        EXPECT_EQ(model::widen5(c[0]), c[1]) << c[0];
 }
 
 TEST_F(HostOutput, VramDumpIsBanksAToDInOrder)
@@ -63,9 +63,9 @@ TEST_F(HostOutput, VramDumpIsBanksAToDInOrder)
 
 TEST_F(HostOutput, ScreenshotIsBothScreensAs8BitRgb)
 {
-    std::vector<uint16_t> screens(2 * host::SCREEN_PIXELS, 0);
+    std::vector<uint16_t> screens(2 * model::SCREEN_PIXELS, 0);
     screens[0] = 0x001F;                            // upper (0, 0): red
-    screens[host::SCREEN_PIXELS + 255] = 0x7C00 | 16 << 5; // lower (255, 0): blue + half green
+    screens[model::SCREEN_PIXELS + 255] = 0x7C00 | 16 << 5; // lower (255, 0): blue + half green
     const fs::path shot = folder / "shot.png";
     std::string error;
     ASSERT_TRUE(host::writeScreenshot(shot.c_str(), screens.data(), error)) << error;
@@ -87,7 +87,7 @@ TEST_F(HostOutput, ScreenshotIsBothScreensAs8BitRgb)
 
 TEST_F(HostOutput, FailedWriteLeavesNoFile)
 {
-    std::vector<uint16_t> screens(2 * host::SCREEN_PIXELS, 0);
+    std::vector<uint16_t> screens(2 * model::SCREEN_PIXELS, 0);
     const fs::path inMissingFolder = folder / "missing" / "shot.png";
     std::string error;
     EXPECT_FALSE(host::writeScreenshot(inMissingFolder.c_str(), screens.data(), error));
@@ -117,7 +117,7 @@ TEST_F(HostOutput, NamesAtTheFileSystemsLimitCanBeWritten)
     ASSERT_GT(longest, 20);
     const std::string name(static_cast<size_t>(longest), 'n');
     const fs::path target = folder / name;
-    std::vector<uint16_t> screens(2 * host::SCREEN_PIXELS, 0);
+    std::vector<uint16_t> screens(2 * model::SCREEN_PIXELS, 0);
     std::string error;
     const struct {
         const char* what;

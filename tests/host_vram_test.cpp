@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "bus.h"
-#include "host/vram.h"
+#include "model/vram.h"
 #include "registers.h"
 #include "host_fixture.h"
 
@@ -17,7 +17,7 @@ struct Placement {
 
 std::ostream& operator<<(std::ostream& out, const Placement& p)
 {
-    return out << "bank " << host::bankLetter(p.bank) << " value 0x" << std::hex << int{p.vramcnt};
+    return out << "bank " << model::bankLetter(p.bank) << " value 0x" << std::hex << int{p.vramcnt};
 }
 
 class BankPlacementTest : public ::testing::TestWithParam<Placement> {};
@@ -25,7 +25,7 @@ class BankPlacementTest : public ::testing::TestWithParam<Placement> {};
 TEST_P(BankPlacementTest, DecodesMstAndOffset)
 {
     const Placement p = GetParam();
-    const host::BankPlacement got = host::placeBank(p.bank, p.vramcnt);
+    const model::BankPlacement got = model::placeBank(p.bank, p.vramcnt);
     EXPECT_EQ(got.error == nullptr, p.supported) << (got.error ? got.error : "");
     if (p.supported) {
         EXPECT_EQ(got.address, p.address);
@@ -50,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(Values, BankPlacementTest, ::testing::Values(
 
 TEST_F(HostDevice, StartsWithNoBankMapped)
 {
-    for (int bank = 0; bank < host::BANK_COUNT; ++bank) {
-        EXPECT_EQ(host::vramBankAddress(bank), 0u) << host::bankLetter(bank);
+    for (int bank = 0; bank < model::BANK_COUNT; ++bank) {
+        EXPECT_EQ(model::vramBankAddress(bank), 0u) << model::bankLetter(bank);
         EXPECT_EQ(busRead8(REG_VRAMCNT_A + bank), 0u);
     }
 }
@@ -64,18 +64,18 @@ TEST_F(HostDevice, BanksAppearAtTheAddressesTheirValuesName)
     vramSetBankD(VRAM_D_MAIN_BG_0x06060000);
     const uintptr_t base[] = {0x06000000, 0x06020000, 0x06200000, 0x06060000};
     const uint8_t vramcnt[] = {0x81, 0x89, 0x84, 0x99};
-    for (int bank = 0; bank < host::BANK_COUNT; ++bank) {
+    for (int bank = 0; bank < model::BANK_COUNT; ++bank) {
         EXPECT_EQ(busRead8(REG_VRAMCNT_A + bank), vramcnt[bank]);
         *at(base[bank]) = static_cast<u16>(0x1000 + bank);
-        *at(base[bank] + host::BANK_SIZE - 2) = static_cast<u16>(0x2000 + bank);
-        const uint16_t* contents = host::vramBankContents(bank);
-        EXPECT_EQ(contents[0], 0x1000 + bank) << host::bankLetter(bank);
-        EXPECT_EQ(contents[host::BANK_SIZE / 2 - 1], 0x2000 + bank) << host::bankLetter(bank);
+        *at(base[bank] + model::BANK_SIZE - 2) = static_cast<u16>(0x2000 + bank);
+        const uint16_t* contents = model::vramBankContents(bank);
+        EXPECT_EQ(contents[0], 0x1000 + bank) << model::bankLetter(bank);
+        EXPECT_EQ(contents[model::BANK_SIZE / 2 - 1], 0x2000 + bank) << model::bankLetter(bank);
     }
     // Banks A and B together make one continuous main background memory.
-    EXPECT_EQ(host::vramRead16(0x0601FFFE), 0x2000);
-    EXPECT_EQ(host::vramRead16(0x06020000), 0x1001);
-    EXPECT_EQ(host::vramRead16(0x06040000), 0u); // between B and D: no bank
+    EXPECT_EQ(model::vramRead16(0x0601FFFE), 0x2000);
+    EXPECT_EQ(model::vramRead16(0x06020000), 0x1001);
+    EXPECT_EQ(model::vramRead16(0x06040000), 0u); // between B and D: no bank
 }
 
 TEST_F(HostDevice, RemappingABankMovesItAndKeepsItsContents)
@@ -83,7 +83,7 @@ TEST_F(HostDevice, RemappingABankMovesItAndKeepsItsContents)
     vramSetBankD(VRAM_D_MAIN_BG_0x06060000);
     *at(0x06060010) = 0xBEEF;
     vramSetBankD(static_cast<VRAM_D_TYPE>(0)); // to LCDC, 0x06860000
-    EXPECT_EQ(host::vramBankAddress(3), 0x06860000u);
+    EXPECT_EQ(model::vramBankAddress(3), 0x06860000u);
     EXPECT_EQ(*at(0x06860010), 0xBEEF);
     vramSetBankD(VRAM_D_MAIN_BG_0x06060000);
     EXPECT_EQ(*at(0x06060010), 0xBEEF);
@@ -124,7 +124,7 @@ TEST(HostDeviceStop, UnmapsEveryBankAndForgetsContents)
     *reinterpret_cast<volatile u16*>(0x06000000) = 7;
     host::stop();
     host::start(host::Options{});
-    EXPECT_EQ(host::vramBankAddress(0), 0u);
+    EXPECT_EQ(model::vramBankAddress(0), 0u);
     vramSetBankA(VRAM_A_MAIN_BG);
     EXPECT_EQ(*reinterpret_cast<volatile u16*>(0x06000000), 0);
     host::stop();

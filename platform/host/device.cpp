@@ -7,13 +7,13 @@
 #include <string>
 #include <thread>
 
-#include "compose.h"
+#include "model/compose.h"
 #include "ds.h"
-#include "fatal.h"
-#include "io.h"
+#include "model/fatal.h"
+#include "model/io.h"
 #include "output.h"
-#include "pacing.h"
-#include "vram.h"
+#include "model/pacing.h"
+#include "model/vram.h"
 
 namespace host {
 namespace {
@@ -32,16 +32,16 @@ struct DeviceState {
 };
 
 constinit DeviceState device{};
-constinit uint16_t presented[2 * SCREEN_PIXELS]{};
+constinit uint16_t presented[2 * model::SCREEN_PIXELS]{};
 volatile std::sig_atomic_t powerOffRequested = 0;
 
 // Sleeps until the first vertical blank after now; returns its number.
 uint64_t waitForPacedVBlank()
 {
     const std::chrono::duration<double> sinceOn = Clock::now() - device.poweredOnAt;
-    const uint64_t next = nextVBlankAfter(sinceOn.count());
+    const uint64_t next = model::nextVBlankAfter(sinceOn.count());
     const auto at = device.poweredOnAt + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(vblankStart(next)));
+                                             std::chrono::duration<double>(model::vblankStart(next)));
     std::this_thread::sleep_until(at);
     return next;
 }
@@ -54,7 +54,7 @@ void recordFrame()
     const std::string path = std::string(device.options.recordDir) + name;
     std::string error;
     if (!writeScreenshot(path.c_str(), presented, error)) {
-        std::fprintf(stderr, "%s: %s\n", programName(), error.c_str());
+        std::fprintf(stderr, "%s: %s\n", model::programName(), error.c_str());
         device.failedStatus = 1;
         powerOffRequested = 1;
     }
@@ -64,7 +64,7 @@ void recordFrame()
 
 void presentAndWaitForVBlank()
 {
-    composeScreens(presented);
+    model::composeScreens(presented);
     ++device.frames;
     if (device.options.onFrame && !device.options.onFrame(presented))
         powerOffRequested = 1;
@@ -76,7 +76,7 @@ void presentAndWaitForVBlank()
         powerOff();
 
     device.vblanks = device.options.paced ? waitForPacedVBlank() : device.vblanks + 1;
-    ioEnterVBlank();
+    model::ioEnterVBlank();
 }
 
 void powerOff()
@@ -84,11 +84,11 @@ void powerOff()
     int status = device.failedStatus;
     std::string error;
     if (device.options.saveVram && !writeVramDump(device.options.saveVram, error)) {
-        std::fprintf(stderr, "%s: %s\n", programName(), error.c_str());
+        std::fprintf(stderr, "%s: %s\n", model::programName(), error.c_str());
         status = 1;
     }
     if (device.options.screenshot && !writeScreenshot(device.options.screenshot, presented, error)) {
-        std::fprintf(stderr, "%s: %s\n", programName(), error.c_str());
+        std::fprintf(stderr, "%s: %s\n", model::programName(), error.c_str());
         status = 1;
     }
     if (device.options.exitAtPowerOff)
@@ -101,22 +101,22 @@ void powerOff()
 void start(const Options& options)
 {
     if (device.running)
-        fatal("the host device is already started");
+        model::fatal("the host device is already started");
     std::string error;
-    if (!vramOpen(error))
-        fatal("cannot create video memory: %s", error.c_str());
+    if (!model::vramOpen(error))
+        model::fatal("cannot create video memory: %s", error.c_str());
     device = DeviceState{};
     device.running = true;
     device.options = options;
     device.poweredOnAt = Clock::now();
     powerOffRequested = 0;
-    ioPowerOn();
+    model::ioPowerOn();
 }
 
 void stop()
 {
-    ioPowerOff();
-    vramClose();
+    model::ioPowerOff();
+    model::vramClose();
     device = DeviceState{};
     powerOffRequested = 0;
 }
@@ -124,7 +124,7 @@ void stop()
 uint64_t vblankCount() { return device.vblanks; }
 uint64_t frameCount() { return device.frames; }
 
-void composeCurrentScreens(uint16_t* screens) { composeScreens(screens); }
+void composeCurrentScreens(uint16_t* screens) { model::composeScreens(screens); }
 
 void requestPowerOff() { powerOffRequested = 1; }
 
@@ -135,9 +135,9 @@ void requestPowerOff() { powerOffRequested = 1; }
 void swiWaitForVBlank(void)
 {
     if (!host::device.running)
-        host::fatal("swiWaitForVBlank: the host device is not started");
+        model::fatal("swiWaitForVBlank: the host device is not started");
     // With the interrupt off the BIOS wait would never return on hardware.
-    if (!host::ioVBlankInterruptOn())
-        host::fatal("swiWaitForVBlank: the vertical-blank interrupt is off, so it would never return");
+    if (!model::ioVBlankInterruptOn())
+        model::fatal("swiWaitForVBlank: the vertical-blank interrupt is off, so it would never return");
     host::presentAndWaitForVBlank();
 }

@@ -2,7 +2,7 @@
 // backend that runs the program on a PC.
 //
 // What it models: the I/O registers the platform reaches, behind one
-// address decoder (bus.cpp), with DMA channel 3, VRAM banks A to D, and
+// address decoder (model/bus.cpp), with DMA channel 3, VRAM banks A to D, and
 // both 2D engines composing background 3 as a direct-colour bitmap, with
 // its affine matrix, wrap and map base; the vertical blank, paced at the
 // DS's 59.8261 Hz or unpaced; power-off after N frames, on a signal or
@@ -24,9 +24,9 @@
 // bench/callgrind-pass measures the renderer apart from the device. The
 // window needs SDL2, the screenshots and recordings libpng.
 //
-// The model proper (ds.cpp, bus.cpp, dma.cpp, vram.cpp, compose.cpp) uses
-// none of that: another backend can take it with its own VRAM placement
-// (vram_placement.h), vertical blank and presentation.
+// The model proper (platform/model) uses none of that: another backend can
+// take it with its own VRAM placement (model/vram_placement.h), vertical
+// blank and presentation.
 //
 // This header is how the program's start-up, a test or an example starts
 // it: from the command line before main, or in-process, calling the demo's

@@ -7,8 +7,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "compose.h"
-#include "vram.h"
+#include "model/compose.h"
+#include "model/vram.h"
 #include "whole_file.h"
 
 namespace host {
@@ -25,8 +25,8 @@ bool isFolder(const char* path)
 bool writeVramDump(const char* path, std::string& error)
 {
     return writeWholeFile(path, [](int fd, std::string& why) {
-        for (int bank = 0; bank < BANK_COUNT; ++bank)
-            if (!writeAll(fd, vramBankContents(bank), BANK_SIZE, why))
+        for (int bank = 0; bank < model::BANK_COUNT; ++bank)
+            if (!writeAll(fd, model::vramBankContents(bank), model::BANK_SIZE, why))
                 return false;
         return true;
     }, error);
@@ -35,12 +35,12 @@ bool writeVramDump(const char* path, std::string& error)
 bool writeScreenshot(const char* path, const uint16_t* screens, std::string& error)
 {
     // Encoded first, so that a write that fails reports the system's reason.
-    std::vector<uint8_t> rgb(3 * 2 * SCREEN_PIXELS);
-    screensToRgb(screens, rgb.data());
+    std::vector<uint8_t> rgb(3 * 2 * model::SCREEN_PIXELS);
+    model::screensToRgb(screens, rgb.data());
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    image.width = SCREEN_WIDTH;
-    image.height = 2 * SCREEN_HEIGHT;
+    image.width = model::SCREEN_WIDTH;
+    image.height = 2 * model::SCREEN_HEIGHT;
     image.format = PNG_FORMAT_RGB;
     std::vector<uint8_t> png(PNG_IMAGE_PNG_SIZE_MAX(image));
     png_alloc_size_t size = png.size();

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "device.h"
-#include "fatal.h"
+#include "model/fatal.h"
 #include "options.h"
 #include "output_check.h"
 #include "window.h"
@@ -22,7 +22,7 @@ constexpr int USAGE_ERROR = 2;
 [[noreturn]] void failStart(const std::string& message, const char* hint)
 {
     host::removeCreatedOutputs();
-    std::fprintf(stderr, "%s: %s\n", host::programName(), message.c_str());
+    std::fprintf(stderr, "%s: %s\n", model::programName(), message.c_str());
     if (hint)
         std::fprintf(stderr, "%s\n", hint);
     std::exit(USAGE_ERROR);
@@ -33,7 +33,7 @@ constexpr int USAGE_ERROR = 2;
 [[noreturn]] void printAndExit(const std::string& text)
 {
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", host::programName(),
+        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", model::programName(),
                      std::strerror(errno));
         std::exit(1);
     }
@@ -63,11 +63,11 @@ void initSystem(int argc, char** argv, char**)
     host::CommandLine line;
     std::string error;
     if (!host::parseCommandLine(argc, argv, line, error))
-        failStart(error, ("Try '" + std::string(host::programName()) + " --help'.").c_str());
+        failStart(error, ("Try '" + std::string(model::programName()) + " --help'.").c_str());
     if (line.action == host::CommandLine::HELP)
         printAndExit(host::usageText());
     if (line.action == host::CommandLine::VERSION)
-        printAndExit(std::string(host::programName()) + " " + DSSPIN_VERSION + "\n");
+        printAndExit(std::string(model::programName()) + " " + DSSPIN_VERSION + "\n");
     if (!host::checkOutputs(line, error))
         failStart(error, nullptr);
 

@@ -4,8 +4,8 @@
 // plain pointer writes. VRAM that no bank maps is left unmapped, so a stray
 // access faults as it would show up on hardware. Needs Linux and glibc
 // (memfd_create, MAP_FIXED_NOREPLACE).
-#include "vram.h"
-#include "vram_placement.h"
+#include "model/vram.h"
+#include "model/vram_placement.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -13,7 +13,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace host {
+namespace model {
 namespace {
 
 struct BankMemory {
@@ -129,4 +129,4 @@ bool vramPlaceBank(int bank, uint32_t from, uint32_t to, std::string& error)
     return true;
 }
 
-} // namespace host
+} // namespace model

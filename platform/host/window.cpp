@@ -7,15 +7,15 @@
 #include <ctime>
 #include <vector>
 
-#include "compose.h"
-#include "fatal.h"
+#include "model/compose.h"
+#include "model/fatal.h"
 #include "output.h"
 
 namespace host {
 namespace {
 
-constexpr int WIDTH = SCREEN_WIDTH;
-constexpr int HEIGHT = 2 * SCREEN_HEIGHT;
+constexpr int WIDTH = model::SCREEN_WIDTH;
+constexpr int HEIGHT = 2 * model::SCREEN_HEIGHT;
 
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
@@ -29,12 +29,12 @@ void saveScreenshotHere(const uint16_t* screens)
     const std::time_t now = std::time(nullptr);
     std::strftime(name, sizeof name, "-%Y%m%d-%H%M%S", std::localtime(&now));
     char path[160];
-    std::snprintf(path, sizeof path, "%.64s%s-%03u.png", programName(), name, static_cast<unsigned>(SDL_GetTicks() % 1000));
+    std::snprintf(path, sizeof path, "%.64s%s-%03u.png", model::programName(), name, static_cast<unsigned>(SDL_GetTicks() % 1000));
     std::string error;
     if (writeScreenshot(path, screens, error))
-        std::fprintf(stderr, "%s: saved %s\n", programName(), path);
+        std::fprintf(stderr, "%s: saved %s\n", model::programName(), path);
     else
-        std::fprintf(stderr, "%s: %s\n", programName(), error.c_str());
+        std::fprintf(stderr, "%s: %s\n", model::programName(), error.c_str());
 }
 
 void showFramesPerSecond()
@@ -45,7 +45,7 @@ void showFramesPerSecond()
     if (seconds < 1.0) // long enough that whole frames do not make the rate jump
         return;
     char title[96];
-    std::snprintf(title, sizeof title, "%.64s - %.1f fps", programName(), fpsFrames / seconds);
+    std::snprintf(title, sizeof title, "%.64s - %.1f fps", model::programName(), fpsFrames / seconds);
     SDL_SetWindowTitle(window, title);
     fpsSince = now;
     fpsFrames = 0;
@@ -110,7 +110,7 @@ bool openWindow(int scale, std::string& error)
         SDL_Quit();
         return false;
     }
-    window = SDL_CreateWindow(programName(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+    window = SDL_CreateWindow(model::programName(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                               WIDTH * scale, HEIGHT * scale, SDL_WINDOW_RESIZABLE);
     if (window)
         renderer = SDL_CreateRenderer(window, -1, 0);
@@ -136,7 +136,7 @@ void closeWindow()
     // power-off, so no power-off file is written and the status says so.
     if (showing) {
         std::fprintf(stderr, "%s: lost the display; stopped without writing the power-off files\n",
-                     programName());
+                     model::programName());
         std::_Exit(1);
     }
     if (texture)
@@ -155,7 +155,7 @@ bool showInWindow(const uint16_t* screens)
 {
     showing = true;
     static std::vector<uint8_t> rgb(3 * WIDTH * HEIGHT);
-    screensToRgb(screens, rgb.data());
+    model::screensToRgb(screens, rgb.data());
     SDL_UpdateTexture(texture, nullptr, rgb.data(), 3 * WIDTH);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);

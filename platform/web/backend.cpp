@@ -1,9 +1,8 @@
 // The web backend: the program as a WebAssembly module in a web page.
 //
-// What it is: the host device's model of the DS's 2D video hardware (the
-// ds.h operations over the model's address decoder, DMA, VRAM bank
-// placement and compose: platform/host/model.cmake), built with
-// emscripten, and three things of its own: VRAM placement
+// What it is: the device model of the DS's 2D video hardware (the ds.h
+// operations over the model's address decoder, DMA, VRAM bank placement
+// and compose: platform/model), built with emscripten, and three things of its own: VRAM placement
 // (vram_placement.cpp: the banks are the module's memory at the DS
 // addresses), the vertical blank (this file) and presentation (index.html
 // draws the composed screens on a canvas). The pixels are those the host
@@ -41,12 +40,12 @@
 #include <vector>
 
 #include "ds.h"
-#include "host/compose.h"
-#include "host/fatal.h"
-#include "host/io.h"
+#include "model/compose.h"
+#include "model/fatal.h"
+#include "model/io.h"
 #include "host/options.h"
-#include "host/pacing.h"
-#include "host/vram.h"
+#include "model/pacing.h"
+#include "model/vram.h"
 
 namespace {
 
@@ -77,15 +76,15 @@ struct PageDevice {
 };
 
 constinit PageDevice device{};
-constinit uint16_t presented[2 * host::SCREEN_PIXELS]{};
-constinit uint8_t shown[4 * 2 * host::SCREEN_PIXELS]{};
+constinit uint16_t presented[2 * model::SCREEN_PIXELS]{};
+constinit uint8_t shown[4 * 2 * model::SCREEN_PIXELS]{};
 
 // The unpaced program lets the page draw (and a test look) this often.
 constexpr double SHOW_EVERY_MS = 1000.0 / 60;
 
 void show(bool poweredOff)
 {
-    host::screensToRgba(presented, shown);
+    model::screensToRgba(presented, shown);
     pageShow(shown, static_cast<double>(device.frames), poweredOff);
     device.lastShownAt = emscripten_get_now();
 }
@@ -98,18 +97,18 @@ host::CommandLine readPageOptions()
     std::string words(static_cast<size_t>(length) + 1, '\0');
     pageOptions(words.data(), length + 1);
     std::replace(words.begin(), words.end(), '\n', '\0');
-    std::vector<char*> argv{const_cast<char*>(host::programName())};
+    std::vector<char*> argv{const_cast<char*>(model::programName())};
     for (int at = 0; at < length; at += static_cast<int>(std::strlen(&words[at])) + 1)
         argv.push_back(&words[at]);
     host::CommandLine line;
     std::string error;
     if (!host::parseCommandLine(static_cast<int>(argv.size()), argv.data(), line, error))
-        host::fatal("%s", error.c_str());
+        model::fatal("%s", error.c_str());
     const bool pageOnly = line.action == host::CommandLine::RUN && !line.headless &&
                           line.scale == host::CommandLine{}.scale && !line.saveVram &&
                           !line.screenshot && !line.recordDir;
     if (!pageOnly)
-        host::fatal("a page takes only ?frames=N and ?unpaced");
+        model::fatal("a page takes only ?frames=N and ?unpaced");
     return line;
 }
 
@@ -124,17 +123,17 @@ __attribute__((constructor)) void initSystem()
 
     const host::CommandLine line = readPageOptions();
     std::string error;
-    if (!host::vramOpen(error))
-        host::fatal("cannot create video memory: %s", error.c_str());
+    if (!model::vramOpen(error))
+        model::fatal("cannot create video memory: %s", error.c_str());
     device.paced = line.paced;
     device.powerOffAtFrame = line.frames;
     device.poweredOnAt = emscripten_get_now();
-    host::ioPowerOn();
+    model::ioPowerOn();
 }
 
 void presentAndWaitForVBlank()
 {
-    host::composeScreens(presented);
+    model::composeScreens(presented);
     ++device.frames;
     if (device.powerOffAtFrame && device.frames >= device.powerOffAtFrame) {
         show(true);
@@ -146,14 +145,14 @@ void presentAndWaitForVBlank()
         // A browser's timer may fire a little early: the blank it woke for
         // must not be waited for again.
         const uint64_t next =
-            std::max(host::nextVBlankAfter((now - device.poweredOnAt) / 1000), device.vblanks + 1);
-        pageSleepUntil(device.poweredOnAt + 1000 * host::vblankStart(next));
+            std::max(model::nextVBlankAfter((now - device.poweredOnAt) / 1000), device.vblanks + 1);
+        pageSleepUntil(device.poweredOnAt + 1000 * model::vblankStart(next));
         device.vblanks = next;
     } else if (now - device.lastShownAt >= SHOW_EVERY_MS) {
         show(false);
         pageYield();
     }
-    host::ioEnterVBlank();
+    model::ioEnterVBlank();
 }
 
 } // namespace
@@ -162,10 +161,10 @@ void presentAndWaitForVBlank()
 // vertical blank (or power off).
 void swiWaitForVBlank(void)
 {
-    if (!host::ioPoweredOn())
-        host::fatal("swiWaitForVBlank: the device is not started");
+    if (!model::ioPoweredOn())
+        model::fatal("swiWaitForVBlank: the device is not started");
     // With the interrupt off the BIOS wait would never return on hardware.
-    if (!host::ioVBlankInterruptOn())
-        host::fatal("swiWaitForVBlank: the vertical-blank interrupt is off, so it would never return");
+    if (!model::ioVBlankInterruptOn())
+        model::fatal("swiWaitForVBlank: the vertical-blank interrupt is off, so it would never return");
     presentAndWaitForVBlank();
 }

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <emscripten/stack.h>
 
-#include "host/vram.h"
-#include "host/vram_placement.h"
+#include "model/vram.h"
+#include "model/vram_placement.h"
 
 extern "C" char __global_base; // start of the runtime's data, set by the linker
 
-namespace host {
+namespace model {
 namespace {
 
 constexpr uint32_t VRAM_END = VRAM_BASE + VRAM_PAGES * VRAM_PAGE_SIZE;
@@ -62,4 +62,4 @@ bool vramPlaceBank(int bank, uint32_t /*from: the bank knows*/, uint32_t to, std
     return true;
 }
 
-} // namespace host
+} // namespace model

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace host {
+namespace model {
 
 // All registers zero, as before any start-up, and the model running, so
 // that the bus accepts accesses; then the start-up's register state
@@ -32,4 +32,4 @@ void ioEnterVBlank();
 // the interrupt, it is enabled, and interrupts are on.
 bool ioVBlankInterruptOn();
 
-} // namespace host
+} // namespace model

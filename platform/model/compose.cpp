@@ -6,7 +6,7 @@
 #include "registers.h"
 #include "vram.h"
 
-namespace host {
+namespace model {
 namespace {
 
 constexpr uint32_t MAIN_BG_MEMORY = 0x06000000;
@@ -184,4 +184,4 @@ void composeScreens(uint16_t* screens)
 void screensToRgb(const uint16_t* screens, uint8_t* rgb) { widenScreens<3>(screens, rgb); }
 void screensToRgba(const uint16_t* screens, uint8_t* rgba) { widenScreens<4>(screens, rgba); }
 
-} // namespace host
+} // namespace model

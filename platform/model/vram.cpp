@@ -4,7 +4,7 @@
 
 #include "vram_placement.h"
 
-namespace host {
+namespace model {
 namespace {
 
 constexpr uint32_t LCDC_BASE = 0x06800000;
@@ -116,4 +116,4 @@ uint32_t vramBankAddress(int bank) { return bankAddress[bank]; }
 
 const uint16_t* const* vramPages() { return pages; }
 
-} // namespace host
+} // namespace model

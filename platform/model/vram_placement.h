@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace host {
+namespace model {
 
 // The four banks, zero-filled, placed nowhere.
 bool vramCreateBanks(std::string& error);
@@ -19,4 +19,4 @@ void vramDestroyBanks();
 // contents and all. On failure the bank stays where it was.
 bool vramPlaceBank(int bank, uint32_t from, uint32_t to, std::string& error);
 
-} // namespace host
+} // namespace model

@@ -2,7 +2,7 @@
 // needs hardware the model leaves out, so it stops with a clear message.
 #pragma once
 
-namespace host {
+namespace model {
 
 // The name the device's messages and window carry: the running program's,
 // so that each example speaks as itself.
@@ -10,4 +10,4 @@ const char* programName();
 
 [[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-} // namespace host
+} // namespace model

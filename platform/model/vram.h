@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace host {
+namespace model {
 
 constexpr int BANK_COUNT = 4; // A, B, C, D
 constexpr uint32_t BANK_SIZE = 0x20000;
@@ -54,4 +54,4 @@ inline uint16_t vramRead16(const uint16_t* const* pages, uint32_t dsAddress)
 }
 inline uint16_t vramRead16(uint32_t dsAddress) { return vramRead16(vramPages(), dsAddress); }
 
-} // namespace host
+} // namespace model

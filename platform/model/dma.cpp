@@ -4,7 +4,7 @@
 
 #include "registers.h"
 
-namespace host {
+namespace model {
 namespace {
 
 template <typename Unit>
@@ -55,4 +55,4 @@ std::string dmaTransfer(uint32_t control, uintptr_t source, uintptr_t dest)
     return "";
 }
 
-} // namespace host
+} // namespace model

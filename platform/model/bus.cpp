@@ -25,7 +25,7 @@
 #include "reset.h"
 #include "vram.h"
 
-namespace host {
+namespace model {
 namespace {
 
 struct Register {
@@ -304,20 +304,20 @@ bool ioVBlankInterruptOn()
            (ioValue(REG_IME) & 1);
 }
 
-} // namespace host
+} // namespace model
 
-void busWrite8(u32 address, u8 value) { host::write(address, 1, value); }
-void busWrite16(u32 address, u16 value) { host::write(address, 2, value); }
-void busWrite32(u32 address, u32 value) { host::write(address, 4, value); }
-u8 busRead8(u32 address) { return static_cast<u8>(host::read(address, 1)); }
-u16 busRead16(u32 address) { return static_cast<u16>(host::read(address, 2)); }
-u32 busRead32(u32 address) { return host::read(address, 4); }
+void busWrite8(u32 address, u8 value) { model::write(address, 1, value); }
+void busWrite16(u32 address, u16 value) { model::write(address, 2, value); }
+void busWrite32(u32 address, u32 value) { model::write(address, 4, value); }
+u8 busRead8(u32 address) { return static_cast<u8>(model::read(address, 1)); }
+u16 busRead16(u32 address) { return static_cast<u16>(model::read(address, 2)); }
+u32 busRead32(u32 address) { return model::read(address, 4); }
 
 void busWriteAddress(u32 address, const volatile void* pointer)
 {
-    if (!host::isDmaAddressRegister(address))
-        host::fatal("busWriteAddress at 0x%08X: not a DMA address register", address);
+    if (!model::isDmaAddressRegister(address))
+        model::fatal("busWriteAddress at 0x%08X: not a DMA address register", address);
     const auto full = reinterpret_cast<uintptr_t>(pointer);
-    host::write(address, 4, static_cast<uint32_t>(full));
-    host::io.pointer[host::indexOf(address)] = full;
+    model::write(address, 4, static_cast<uint32_t>(full));
+    model::io.pointer[model::indexOf(address)] = full;
 }

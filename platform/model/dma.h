@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-namespace host {
+namespace model {
 
 // Moves the units `control` (a DMA3CNT value with the enable bit) asks for
 // from `source` to `dest`, full host addresses, and returns "". A transfer
 // the model does not carry out moves nothing and returns why.
 std::string dmaTransfer(uint32_t control, uintptr_t source, uintptr_t dest);
 
-} // namespace host
+} // namespace model

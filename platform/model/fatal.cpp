@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace host {
+namespace model {
 
 const char* programName() { return program_invocation_short_name; }
 
@@ -20,4 +20,4 @@ void fatal(const char* format, ...)
     std::exit(1);
 }
 
-} // namespace host
+} // namespace model

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace host {
+namespace model {
 
 // The DS refreshes its screens 59.8261 times a second. Vertical blank n
 // (from 1) begins n periods after power-on, and a wait ends at the first
@@ -18,4 +18,4 @@ inline uint64_t nextVBlankAfter(double secondsSincePowerOn)
 
 inline double vblankStart(uint64_t vblank) { return static_cast<double>(vblank) / VBLANKS_PER_SECOND; }
 
-} // namespace host
+} // namespace model

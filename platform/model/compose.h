@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace host {
+namespace model {
 
 constexpr int SCREEN_WIDTH = 256;
 constexpr int SCREEN_HEIGHT = 192;
@@ -26,4 +26,4 @@ constexpr uint8_t widen5(unsigned v) { return static_cast<uint8_t>((v << 3) | (v
 void screensToRgb(const uint16_t* screens, uint8_t* rgb);
 void screensToRgba(const uint16_t* screens, uint8_t* rgba);
 
-} // namespace host
+} // namespace model
