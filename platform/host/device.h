@@ -15,9 +15,10 @@
 // register's name and value instead of being shown wrongly. Time passes
 // only in swiWaitForVBlank.
 //
-// Its requirements: Linux and glibc. VRAM is a memfd per bank mapped with
-// MAP_FIXED_NOREPLACE at the bank's DS address (0x06000000 and on), so the
-// program's fixed frame-buffer addresses work unchanged; the start-up
+// Its requirements: Linux and glibc. VRAM is shared memory per bank, mapped
+// again at the bank's DS address (0x06000000 and on) but never over
+// anything of the process, so the program's fixed frame-buffer addresses
+// work unchanged; the start-up
 // (startup.cpp) is an .init_array entry, which glibc calls with argc and
 // argv before main. valgrind keeps the DS addresses for itself, so it
 // cannot run dsspin itself (the device then says it cannot map bank A);

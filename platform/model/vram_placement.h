@@ -1,6 +1,7 @@
 // What a backend provides for the banks' memory: the Linux host gives each
-// bank a memfd and maps it at the bank's DS address (vram_memfd.cpp);
-// another backend may keep the banks as plain memory at those addresses.
+// bank shared memory and maps it at the bank's DS address
+// (vram_shared_memory.cpp); another backend may keep the banks as plain
+// memory at those addresses.
 // Called by vram.cpp only.
 #pragma once
 
