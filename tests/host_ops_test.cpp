@@ -140,6 +140,20 @@ const Refusal REFUSALS[] = {
     {"an odd destination", [] { dmaCopy(pixels, reinterpret_cast<char*>(pixels) + 1, 2); }, "DMA3DAD"},
     {"a count of 0", [] { busWrite32(REG_DMA3CNT, 0x80000000); }, "a count of 0 means 0x200000"},
     {"a timed transfer", [] { busWrite32(REG_DMA3CNT, 0x88000001); }, "only transfers started at once"},
+    {"a copy to VRAM no bank maps", [] { dmaCopy(pixels, reinterpret_cast<void*>(0x06880000), 2); },
+     "DMA3CNT = 0x80000001: DMA3DAD 0x06880000: no VRAM bank is mapped there"},
+    {"a copy from VRAM no bank maps", [] { dmaCopy(reinterpret_cast<void*>(0x06400000), pixels, 8); },
+     "DMA3CNT = 0x80000004: DMA3SAD 0x06400000: no VRAM bank is mapped there"},
+    {"a copy across the end of bank A", [] {
+         vramSetBankA(VRAM_A_MAIN_BG);
+         dmaCopy(pixels, reinterpret_cast<void*>(0x0601FFFC), 8);
+     },
+     "DMA3DAD 0x0601FFFC: the copy reaches 0x06020000, where no VRAM bank is mapped"},
+    {"a copy to a VRAM mirror", [] {
+         vramSetBankA(VRAM_A_MAIN_BG);
+         dmaCopy(pixels, reinterpret_cast<void*>(0x06A00000), 2);
+     },
+     "DMA3DAD 0x06A00000: no VRAM bank is mapped there"},
     {"a wait with the interrupt off", [] { busWrite32(REG_IE, 0); swiWaitForVBlank(); }, "would never return"},
 };
 

@@ -1,8 +1,10 @@
 #include "dma.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "registers.h"
+#include "vram.h"
 
 namespace model {
 namespace {
@@ -21,6 +23,36 @@ std::string misaligned(const char* which, uintptr_t address, unsigned unit)
     char text[96];
     std::snprintf(text, sizeof text, "%s 0x%llX is not a multiple of the %u-byte unit", which,
                   static_cast<unsigned long long>(address), unit);
+    return text;
+}
+
+// The first address in the VRAM area of the `bytes` from `start` that no
+// bank maps, or 0 when every one of them is mapped or outside the area.
+uintptr_t firstUnmappedVram(uintptr_t start, uintptr_t bytes)
+{
+    const uintptr_t end = std::min(start + bytes, uintptr_t{VRAM_AREA_END});
+    for (uintptr_t a = std::max(start, uintptr_t{VRAM_BASE}); a < end;
+         a = (a / VRAM_PAGE_SIZE + 1) * VRAM_PAGE_SIZE) {
+        const uintptr_t page = (a - VRAM_BASE) / VRAM_PAGE_SIZE;
+        if (page >= VRAM_PAGES || !vramPages()[page])
+            return a;
+    }
+    return 0;
+}
+
+// Why the `bytes` from `address` cannot be reached, or "".
+std::string unmappedVram(const char* which, uintptr_t address, uintptr_t bytes)
+{
+    const uintptr_t unmapped = firstUnmappedVram(address, bytes);
+    if (!unmapped)
+        return "";
+    char text[128];
+    if (unmapped == address)
+        std::snprintf(text, sizeof text, "%s 0x%08llX: no VRAM bank is mapped there", which,
+                      static_cast<unsigned long long>(address));
+    else
+        std::snprintf(text, sizeof text, "%s 0x%08llX: the copy reaches 0x%08llX, where no VRAM bank is mapped",
+                      which, static_cast<unsigned long long>(address), static_cast<unsigned long long>(unmapped));
     return text;
 }
 
@@ -48,6 +80,13 @@ std::string dmaTransfer(uint32_t control, uintptr_t source, uintptr_t dest)
         return misaligned("DMA3SAD", source, unit);
     if (dest % unit)
         return misaligned("DMA3DAD", dest, unit);
+    // The model copies with the processor's own accesses, so a copy into
+    // VRAM that no bank maps would fault instead of being refused.
+    for (const auto& [which, address] : {std::pair{"DMA3SAD", source}, std::pair{"DMA3DAD", dest}}) {
+        const std::string why = unmappedVram(which, address, uintptr_t{count} * unit);
+        if (!why.empty())
+            return why;
+    }
     if (unit == 4)
         copyUnits<uint32_t>(source, dest, count);
     else
