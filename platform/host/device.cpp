@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "model/compose.h"
 #include "ds.h"
@@ -79,7 +80,8 @@ void presentAndWaitForVBlank()
     model::ioEnterVBlank();
 }
 
-void powerOff()
+// Returns the status the process ends with.
+int writePowerOffFiles()
 {
     int status = device.failedStatus;
     std::string error;
@@ -91,6 +93,12 @@ void powerOff()
         std::fprintf(stderr, "%s: %s\n", model::programName(), error.c_str());
         status = 1;
     }
+    return status;
+}
+
+void powerOff()
+{
+    const int status = writePowerOffFiles();
     if (device.options.exitAtPowerOff)
         std::exit(status);
     throw PoweredOff{status};
@@ -109,7 +117,7 @@ void start(const Options& options)
     device.running = true;
     device.options = options;
     device.poweredOnAt = Clock::now();
-    powerOffRequested = 0;
+    // A request made while the device was starting stands.
     model::ioPowerOn();
 }
 
@@ -127,6 +135,13 @@ uint64_t frameCount() { return device.frames; }
 void composeCurrentScreens(uint16_t* screens) { model::composeScreens(screens); }
 
 void requestPowerOff() { powerOffRequested = 1; }
+
+void powerOffWhilePresenting()
+{
+    if (device.options.recordDir)
+        recordFrame();
+    _exit(writePowerOffFiles());
+}
 
 } // namespace host
 

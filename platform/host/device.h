@@ -75,4 +75,10 @@ void composeCurrentScreens(uint16_t* screens);
 // Asks for power-off at the next vertical blank; safe in a signal handler.
 void requestPowerOff();
 
+// Powers off from another thread while the device's own thread presents a
+// frame (in Options::onFrame) and cannot come back from it: records that
+// frame, writes the power-off files and ends the process with their status
+// at once, without the exit handlers, which could reach the display again.
+[[noreturn]] void powerOffWhilePresenting();
+
 } // namespace host

@@ -8,16 +8,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "device.h"
 #include "model/fatal.h"
 #include "options.h"
 #include "output_check.h"
+#include "stray_access.h"
 #include "window.h"
 
 namespace {
 
 constexpr int USAGE_ERROR = 2;
+constexpr const char* HEADLESS_HINT = "Run with --headless to run without a window.";
 
 [[noreturn]] void failStart(const std::string& message, const char* hint)
 {
@@ -40,22 +43,66 @@ constexpr int USAGE_ERROR = 2;
     std::exit(0);
 }
 
-void powerOffOnSignal(int) { host::requestPowerOff(); }
+volatile std::sig_atomic_t endingSignal = 0;
 
-// What a terminal, a supervisor or a resource limit sends to end a program:
-// each powers the device off at the next vertical blank, writing its
-// power-off files, as SIGINT and SIGTERM always did.
+void powerOffOnSignal(int signal)
+{
+    endingSignal = signal;
+    host::requestPowerOff();
+    host::giveUpDisplayCalls();
+}
+
+// Every signal whose default action ends a program is a request to end it:
+// from a terminal, a supervisor, a resource limit or a user's kill. Each
+// powers the device off at the next vertical blank, writing its power-off
+// files; the display does not hold it up (display_watch.h). The faults
+// (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGABRT) are no
+// requests: the program went wrong, its memory cannot be trusted for the
+// files, and they keep their core dump (a stray access to VRAM is reported
+// first, stray_access.h). Installed before the start-up's first side effect.
 void handleEndingSignals()
 {
     struct sigaction action{};
     action.sa_handler = powerOffOnSignal;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGXCPU, SIGVTALRM,
-                       SIGPROF, SIGUSR1, SIGUSR2})
+                       SIGPROF, SIGUSR1, SIGUSR2, SIGSTKFLT, SIGIO, SIGPWR})
+        sigaction(signal, &action, nullptr);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
         sigaction(signal, &action, nullptr);
     // A file over the size limit then fails its write with EFBIG, which
     // reports it and leaves no part of it, instead of killing the run.
     std::signal(SIGXFSZ, SIG_IGN);
+    host::reportStrayVramAccesses();
+}
+
+// A signal before the device is on ends the start-up: there is nothing to
+// power off yet, so the run ends as a refused one does, leaving nothing,
+// with the status a shell gives a program the signal ended. _exit, as the
+// display may be the one not answering.
+[[noreturn]] void endStartUp(int signal)
+{
+    host::removeCreatedOutputs();
+    _exit(128 + signal);
+}
+
+void endStartUpIfSignalled()
+{
+    if (endingSignal)
+        endStartUp(endingSignal);
+}
+
+// A call to the display given up while the window opens, on the watch's
+// thread: the main thread is held in the display's library.
+[[noreturn]] void giveUpOpening(host::GiveUp why)
+{
+    if (why == host::GiveUp::SIGNALLED)
+        endStartUp(endingSignal);
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "%s: no display to open the window on (display '%s' does not answer)\n%s\n",
+                 model::programName(), display ? display : "", HEADLESS_HINT);
+    host::removeCreatedOutputs();
+    _exit(USAGE_ERROR);
 }
 
 void initSystem(int argc, char** argv, char**)
@@ -68,8 +115,10 @@ void initSystem(int argc, char** argv, char**)
         printAndExit(host::usageText());
     if (line.action == host::CommandLine::VERSION)
         printAndExit(std::string(model::programName()) + " " + DSSPIN_VERSION + "\n");
+    handleEndingSignals();
     if (!host::checkOutputs(line, error))
         failStart(error, nullptr);
+    endStartUpIfSignalled();
 
     host::Options options;
     options.paced = line.paced;
@@ -79,14 +128,12 @@ void initSystem(int argc, char** argv, char**)
     options.recordDir = line.recordDir;
     options.exitAtPowerOff = true;
     if (!line.headless) {
-        if (!host::openWindow(line.scale, error))
-            failStart("no display to open the window on (" + error + ")",
-                      "Run with --headless to run without a window.");
-        std::atexit(host::closeWindow);
+        if (!host::openWindow(line.scale, error, giveUpOpening))
+            failStart("no display to open the window on (" + error + ")", HEADLESS_HINT);
+        on_exit(host::closeWindowAtExit, nullptr);
         options.onFrame = host::showInWindow;
     }
-
-    handleEndingSignals();
+    endStartUpIfSignalled();
 
     host::start(options);
 }

@@ -1,12 +1,15 @@
 #include "window.h"
 
 #include <SDL.h>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <unistd.h>
 #include <vector>
 
+#include "device.h"
 #include "model/compose.h"
 #include "model/fatal.h"
 #include "output.h"
@@ -90,10 +93,37 @@ std::string unopenedDisplays()
 // Set while SDL talks to the display in showInWindow.
 bool showing = false;
 
+// The display's library waits without end for a stopped X server; a
+// signal's power-off needs no display, so the device powers off without it.
+[[noreturn]] void giveUpShowing(GiveUp why)
+{
+    if (why == GiveUp::SIGNALLED)
+        powerOffWhilePresenting();
+    std::fprintf(stderr, "%s: lost the display (it does not answer); stopped without writing the power-off files\n",
+                 model::programName());
+    _exit(1);
+}
+
+std::atomic<int> exitStatus{0};
+
+[[noreturn]] void giveUpClosing(GiveUp) { _exit(exitStatus); }
+
+// SDL's X11 driver is the one the watch can probe: SDL_VIDEODRIVER unset
+// (SDL tries X11 first) or x11, and DISPLAY set.
+bool mayUseX11()
+{
+    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+    return SDL_getenv("DISPLAY") && (!driver || std::strcmp(driver, "x11") == 0);
+}
+
 } // namespace
 
-bool openWindow(int scale, std::string& error)
+bool openWindow(int scale, std::string& error, GiveUpAction giveUp)
 {
+    if (!startDisplayWatch(error))
+        return false;
+    probeXServer(mayUseX11());
+    WatchedCall call(giveUp);
     // The device handles SIGINT and SIGTERM itself, at the next vertical blank.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -105,6 +135,7 @@ bool openWindow(int scale, std::string& error)
         error = SDL_getenv("SDL_VIDEODRIVER") ? SDL_GetError() : unopenedDisplays();
         return false;
     }
+    probeXServer(std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0);
     if (!showsOnAScreen(SDL_GetCurrentVideoDriver())) {
         error = unopenedDisplays();
         SDL_Quit();
@@ -130,15 +161,6 @@ bool openWindow(int scale, std::string& error)
 
 void closeWindow()
 {
-    // The process is ending in the middle of a frame: the display's library
-    // gave up on a lost connection (Xlib exits when the X server goes away).
-    // Tidying up would talk to the dead display and hang; and this is no
-    // power-off, so no power-off file is written and the status says so.
-    if (showing) {
-        std::fprintf(stderr, "%s: lost the display; stopped without writing the power-off files\n",
-                     model::programName());
-        std::_Exit(1);
-    }
     if (texture)
         SDL_DestroyTexture(texture);
     if (renderer)
@@ -151,8 +173,25 @@ void closeWindow()
     SDL_Quit();
 }
 
+void closeWindowAtExit(int status, void*)
+{
+    // The process is ending in the middle of a frame: the display's library
+    // gave up on a lost connection (Xlib exits when the X server goes away).
+    // Tidying up would talk to the dead display and hang; and this is no
+    // power-off, so no power-off file is written and the status says so.
+    if (showing) {
+        std::fprintf(stderr, "%s: lost the display; stopped without writing the power-off files\n",
+                     model::programName());
+        std::_Exit(1);
+    }
+    exitStatus = status;
+    WatchedCall call(giveUpClosing);
+    closeWindow();
+}
+
 bool showInWindow(const uint16_t* screens)
 {
+    WatchedCall call(giveUpShowing);
     showing = true;
     static std::vector<uint8_t> rgb(3 * WIDTH * HEIGHT);
     model::screensToRgb(screens, rgb.data());
