@@ -358,7 +358,7 @@ TEST_F(HostEndings, AStrayStoreIntoUnmappedVramNamesTheAddress)
         unsetenv("STRAY_STORE_AT");
         if (c.status >= 0) {
             EXPECT_EQ(ending.status, c.status) << "signal " << ending.signal << ": " << message();
-        } else if (sanitized && std::string(c.store) != "raise") {
+        } else if (sanitized) { // its handler is the action kept
             EXPECT_NE(message().find("AddressSanitizer: SEGV"), std::string::npos) << message();
         } else {
             EXPECT_EQ(ending.signal, SIGSEGV) << "status " << ending.status << ": " << message();
