@@ -149,11 +149,6 @@ const Refusal REFUSALS[] = {
          dmaCopy(pixels, reinterpret_cast<void*>(0x0601FFFC), 8);
      },
      "DMA3DAD 0x0601FFFC: the copy reaches 0x06020000, where no VRAM bank is mapped"},
-    {"a copy to a VRAM mirror", [] {
-         vramSetBankA(VRAM_A_MAIN_BG);
-         dmaCopy(pixels, reinterpret_cast<void*>(0x06A00000), 2);
-     },
-     "DMA3DAD 0x06A00000: no VRAM bank is mapped there"},
     {"a wait with the interrupt off", [] { busWrite32(REG_IE, 0); swiWaitForVBlank(); }, "would never return"},
 };
 

@@ -11,6 +11,10 @@
 namespace host {
 namespace {
 
+// The DS's VRAM area, mirrors and all: on the host device only the banks
+// are mapped in it.
+constexpr uintptr_t VRAM_AREA_END = 0x07000000;
+
 struct sigaction previousAction;
 
 // Appends `text` at `end`; async-signal-safe, as all of the handler is.
@@ -33,7 +37,7 @@ void onSegmentationFault(int signal, siginfo_t* info, void*)
 {
     const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
     const bool fault = info->si_code > 0; // not sent by kill or sigqueue
-    if (fault && address >= model::VRAM_BASE && address < model::VRAM_AREA_END) {
+    if (fault && address >= model::VRAM_BASE && address < VRAM_AREA_END) {
         char message[160];
         char* end = append(message, model::programName());
         end = append(end, ": an access to ");

@@ -26,15 +26,16 @@ std::string misaligned(const char* which, uintptr_t address, unsigned unit)
     return text;
 }
 
-// The first address in the VRAM area of the `bytes` from `start` that no
-// bank maps, or 0 when every one of them is mapped or outside the area.
+// The first address of the `bytes` from `start` in the model's VRAM (its
+// pages) that no bank maps, or 0 when every one of them is mapped or
+// outside it. Past the pages the backend may keep memory of its own.
 uintptr_t firstUnmappedVram(uintptr_t start, uintptr_t bytes)
 {
-    const uintptr_t end = std::min(start + bytes, uintptr_t{VRAM_AREA_END});
+    constexpr uintptr_t VRAM_END = VRAM_BASE + uintptr_t{VRAM_PAGES} * VRAM_PAGE_SIZE;
+    const uintptr_t end = std::min(start + bytes, VRAM_END);
     for (uintptr_t a = std::max(start, uintptr_t{VRAM_BASE}); a < end;
          a = (a / VRAM_PAGE_SIZE + 1) * VRAM_PAGE_SIZE) {
-        const uintptr_t page = (a - VRAM_BASE) / VRAM_PAGE_SIZE;
-        if (page >= VRAM_PAGES || !vramPages()[page])
+        if (!vramPages()[(a - VRAM_BASE) / VRAM_PAGE_SIZE])
             return a;
     }
     return 0;

@@ -42,9 +42,6 @@ const uint16_t* vramBankContents(int bank);
 constexpr uint32_t VRAM_BASE = 0x06000000;
 constexpr uint32_t VRAM_PAGE_SIZE = 0x4000;
 constexpr uint32_t VRAM_PAGES = 0x900000 / VRAM_PAGE_SIZE; // to the end of LCDC memory
-// The end of the DS's VRAM area, mirrors and all: past the pages above
-// nothing is ever mapped.
-constexpr uint32_t VRAM_AREA_END = 0x07000000;
 const uint16_t* const* vramPages();
 
 // The halfword at a DS address as the display hardware reads it through
