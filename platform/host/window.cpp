@@ -108,8 +108,9 @@ std::atomic<int> exitStatus{0};
 
 [[noreturn]] void giveUpClosing(GiveUp) { _exit(exitStatus); }
 
-// SDL's X11 driver is the one the watch can probe: SDL_VIDEODRIVER unset
-// (SDL tries X11 first) or x11, and DISPLAY set.
+// The watch probes X servers only: before SDL has chosen its driver, while
+// it may choose X11 (SDL_VIDEODRIVER unset or x11, DISPLAY set); then as
+// long as X11 is the one chosen.
 bool mayUseX11()
 {
     const char* driver = SDL_getenv("SDL_VIDEODRIVER");
