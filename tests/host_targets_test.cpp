@@ -151,18 +151,83 @@ TEST_F(HostTargets, SymbolicLinksAreWrittenThroughOrRefusedNeverReplaced)
     }
 }
 
-// A recorded frame whose name is already a link to a file elsewhere.
-TEST_F(HostTargets, RecordingWritesThroughALinkedFrame)
+// The --record folder: one that already holds frames (an earlier run's, or
+// a link, a FIFO or a folder at a frame's name) is refused before the run,
+// as is a path that is not a folder; a folder holding other files and a
+// link to a folder are recorded into.
+TEST_F(HostTargets, RecordFoldersHoldingFramesAreRefused)
 {
-    const fs::path elsewhere = folder / "elsewhere.png";
-    std::ofstream(elsewhere) << "old contents";
-    fs::create_directory(work() / "frames");
-    fs::create_symlink(elsewhere, work() / "frames" / "frame-000001.png");
-    ASSERT_EQ(run({"--headless", "--record", "frames"}), 0) << message();
-    EXPECT_TRUE(fs::is_symlink(work() / "frames" / "frame-000001.png"));
-    EXPECT_TRUE(isPng(elsewhere));
-    EXPECT_EQ(namesIn(work() / "frames"),
-              (std::vector<std::string>{"frame-000001.png", "frame-000002.png"}));
+    using Make = void (*)(const fs::path& frames, const fs::path& elsewhere);
+    const struct {
+        const char* name;
+        Make make;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"an earlier run's frame",
+         [](const fs::path& f, const fs::path&) {
+             fs::create_directory(f);
+             std::ofstream(f / "frame-000001.png") << "old";
+         },
+         2, "cannot record into frames: it already holds frames (frame-000001.png)"},
+        {"a link at a frame's name",
+         [](const fs::path& f, const fs::path& e) {
+             fs::create_directory(f);
+             std::ofstream(e) << "old contents";
+             fs::create_symlink(e, f / "frame-000001.png");
+         },
+         2, "it already holds frames (frame-000001.png)"},
+        {"a FIFO at a later frame's name",
+         [](const fs::path& f, const fs::path&) {
+             fs::create_directory(f);
+             mkfifo((f / "frame-000002.png").c_str(), 0644);
+         },
+         2, "it already holds frames (frame-000002.png)"},
+        {"a folder at a later frame's name",
+         [](const fs::path& f, const fs::path&) { fs::create_directories(f / "frame-000002.png"); }, 2,
+         "it already holds frames (frame-000002.png)"},
+        {"other files only",
+         [](const fs::path& f, const fs::path&) {
+             fs::create_directory(f);
+             std::ofstream(f / "notes.txt") << "notes";
+         },
+         0, ""},
+        {"a FIFO", [](const fs::path& f, const fs::path&) { mkfifo(f.c_str(), 0644); }, 2,
+         "cannot record into frames: it is not a folder"},
+        {"a regular file", [](const fs::path& f, const fs::path&) { std::ofstream(f) << "x"; }, 2,
+         "cannot record into frames: it is not a folder"},
+        {"a link to a folder",
+         [](const fs::path& f, const fs::path& e) {
+             fs::create_directory(e);
+             fs::create_symlink(e, f);
+         },
+         0, ""},
+        {"a link to nothing", [](const fs::path& f, const fs::path& e) { fs::create_symlink(e, f); }, 2,
+         "it is a symbolic link to a missing folder"},
+    };
+    const fs::path frames = work() / "frames", elsewhere = folder / "elsewhere";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(work());
+        fs::remove_all(elsewhere);
+        fs::create_directories(work());
+        c.make(frames, elsewhere);
+        const bool folderBefore = fs::is_directory(frames);
+        const std::vector<std::string> before = folderBefore ? namesIn(frames) : std::vector<std::string>{};
+        const fs::file_type type = fs::symlink_status(frames).type();
+
+        EXPECT_EQ(run({"--headless", "--record", "frames"}), c.status) << message();
+        EXPECT_NE(message().find(c.message), std::string::npos) << message();
+        EXPECT_EQ(fs::symlink_status(frames).type(), type);
+        if (c.status != 0) {
+            EXPECT_EQ(folderBefore ? namesIn(frames) : std::vector<std::string>{}, before) << "changed";
+            EXPECT_FALSE(fs::exists(elsewhere) && !fs::is_directory(elsewhere) &&
+                         child_process::readText(elsewhere) != "old contents")
+                << "written through the link";
+        } else {
+            EXPECT_TRUE(isPng(frames / "frame-000001.png") && isPng(frames / "frame-000002.png"));
+        }
+    }
 }
 
 bool chattrWorksIn(const fs::path& dir)

@@ -97,12 +97,16 @@ TEST_F(PicconvFiles, RefusesToReplaceWhatIsNotAPlainFile)
     const struct {
         const char* name;
         void (*make)(const fs::path& header, const fs::path& target);
+        const char* message;
     } cases[] = {
-        {"link", [](const fs::path& h, const fs::path& t) { fs::create_symlink(t, h); }},
+        {"link", [](const fs::path& h, const fs::path& t) { fs::create_symlink(t, h); },
+         "it is a symbolic link"},
         {"dangling link",
-         [](const fs::path& h, const fs::path& t) { fs::create_symlink(t.string() + "-none", h); }},
-        {"fifo", [](const fs::path& h, const fs::path&) { ASSERT_EQ(mkfifo(h.c_str(), 0644), 0); }},
-        {"folder", [](const fs::path& h, const fs::path&) { fs::create_directory(h); }},
+         [](const fs::path& h, const fs::path& t) { fs::create_symlink(t.string() + "-none", h); },
+         "it is a symbolic link"},
+        {"fifo", [](const fs::path& h, const fs::path&) { ASSERT_EQ(mkfifo(h.c_str(), 0644), 0); },
+         "it is not a regular file"},
+        {"folder", [](const fs::path& h, const fs::path&) { fs::create_directory(h); }, "it is a folder"},
     };
     for (const auto& c : cases) {
         fs::remove_all(out);
@@ -115,12 +119,12 @@ TEST_F(PicconvFiles, RefusesToReplaceWhatIsNotAPlainFile)
         ASSERT_TRUE(WIFEXITED(status)) << c.name;
         EXPECT_EQ(WEXITSTATUS(status), 1) << c.name;
         const std::string message = readText(errors);
-        EXPECT_NE(message.find(header.string() + ": not a regular file"), std::string::npos)
+        EXPECT_NE(message.find(header.string() + ": cannot create: " + c.message), std::string::npos)
             << c.name << ": " << message;
         EXPECT_EQ(fs::symlink_status(header).type(), before) << c.name;
         EXPECT_EQ(readText(target), "not the converter's") << c.name;
         for (const auto& entry : fs::directory_iterator(out))
-            EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos)
+            EXPECT_EQ(entry.path().string().find(".dsspin-"), std::string::npos)
                 << c.name << ": " << entry.path();
     }
 }
@@ -139,7 +143,7 @@ TEST_F(PicconvFiles, FullDiskLeavesNothing)
     EXPECT_NE(message.find((disk / "screen_img_bin.bin").string()), std::string::npos) << message;
     EXPECT_NE(message.find("cannot write: No space left on device"), std::string::npos)
         << message;
-    EXPECT_EQ(message.find(".tmp"), std::string::npos) << "names the temporary: " << message;
+    EXPECT_EQ(message.find(".dsspin-"), std::string::npos) << "names the temporary: " << message;
     EXPECT_TRUE(isEmpty(copy)) << "an output or a temporary is left";
 }
 

@@ -21,7 +21,6 @@ constexpr int USAGE_ERROR = 2;
 
 [[noreturn]] void failStart(const std::string& message, const char* hint)
 {
-    host::removeCreatedOutputs();
     std::fprintf(stderr, "%s: %s\n", host::programName(), message.c_str());
     if (hint)
         std::fprintf(stderr, "%s\n", hint);
@@ -87,6 +86,8 @@ void initSystem(int argc, char** argv, char**)
     }
 
     handleEndingSignals();
+    if (!host::createOutputs(line, error))
+        failStart(error, nullptr);
 
     host::start(options);
 }

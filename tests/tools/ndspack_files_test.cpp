@@ -83,6 +83,7 @@ TEST_F(NdsPack, ReplacesAnEarlierImageAndNothingBesideIt)
 {
     const fs::path arm9 = write("a9.bin", pattern(0x400, 1)), arm7 = write("a7.bin", pattern(0x40, 2));
     write("out.nds", pattern(0x10, 3));
+    fs::permissions(dir / "out.nds", fs::perms::owner_read | fs::perms::owner_write);
     // Names an earlier packer wrote its image under before renaming it:
     // files of someone else's here, to be left alone.
     write("out.nds.part", {'m', 'i', 'n', 'e'});
@@ -95,8 +96,15 @@ TEST_F(NdsPack, ReplacesAnEarlierImageAndNothingBesideIt)
     EXPECT_EQ(read32(readRom(), 0x02C), 0x400u) << "the image was not replaced";
     EXPECT_EQ(readText(dir / "out.nds.part"), "mine");
     EXPECT_EQ(fs::status(dir / "out.nds").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << "the image's permissions are not those of the image it replaced";
+    fs::remove(dir / "out.nds");
+    umask(027);
+    EXPECT_EQ(pack(standardArgs(arm9, arm7), &errors), 0) << errors;
+    umask(mask);
+    EXPECT_EQ(fs::status(dir / "out.nds").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
-        << "the image's permissions are not those a new file gets under the umask";
+        << "a new image's permissions are not those a new file gets under the umask";
     EXPECT_EQ(strayFiles({"a9.bin", "a7.bin", "out.nds", "out.nds.part"}), std::vector<std::string>{});
 }
 
