@@ -154,19 +154,20 @@ int protectedRegular()
 
 // In a sticky folder only the file's owner, the folder's owner or a
 // process that may override ownership renames over a file; and with
-// fs.protected_regular on the kernel refuses even those the file of
-// another user in a shared one.
+// fs.protected_regular on, the kernel would not open another user's file
+// in a shared one even for such a process, unless the folder's owner owns
+// it.
 bool othersFileInStickyFolder(const Place& place)
 {
     const struct stat& folder = place.folderInfo;
-    const uid_t owner = place.fileInfo.st_uid;
-    if (!(folder.st_mode & S_ISVTX) || owner == geteuid() || owner == folder.st_uid ||
-        folder.st_uid == geteuid())
+    const uid_t owner = place.fileInfo.st_uid, self = geteuid();
+    if (!(folder.st_mode & S_ISVTX) || owner == self)
         return false;
-    if (!mayOverrideOwnership())
+    if (folder.st_uid != self && !mayOverrideOwnership())
         return true;
     const int rule = protectedRegular();
-    return (rule >= 1 && (folder.st_mode & S_IWOTH)) || (rule >= 2 && (folder.st_mode & S_IWGRP));
+    return owner != folder.st_uid &&
+           ((rule >= 1 && (folder.st_mode & S_IWOTH)) || (rule >= 2 && (folder.st_mode & S_IWGRP)));
 }
 
 // Whether the existing file can be replaced, and the folder change at all.

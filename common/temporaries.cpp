@@ -95,7 +95,8 @@ pid_t writerOf(const char* name)
 // A temporary of ours whose process is gone: one left by a SIGKILL (or a
 // power cut) between taking its name and being renamed. A process in
 // another pid namespace cannot be seen, so a name also has to have stood
-// unchanged for a minute, far longer than any write leaves one.
+// unwritten for a minute: a write's last bytes are a moment before its
+// name, on any file system that gives a temporary none until then.
 bool stale(int folder, const char* name)
 {
     const pid_t pid = writerOf(name);
@@ -104,8 +105,7 @@ bool stale(int folder, const char* name)
         fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     return S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
-           std::time(nullptr) - info.st_mtime > STALE_AFTER &&
-           std::time(nullptr) - info.st_ctime > STALE_AFTER;
+           std::time(nullptr) - info.st_mtime > STALE_AFTER;
 }
 
 // Once per folder and process: the folder is read only when the program
