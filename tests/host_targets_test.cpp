@@ -4,6 +4,7 @@
 // two outputs of one name are refused before the run, and a refused run
 // leaves nothing behind.
 #include "support/child_process.h"
+#include "support/inode_flags.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -259,16 +260,6 @@ TEST_F(HostTargets, ARefusedRunLeavesAConcurrentRunsFolderAlone)
         EXPECT_EQ(namesIn(work() / name),
                   (std::vector<std::string>{"frame-000001.png", "frame-000002.png", "frame-000003.png"}));
     }
-}
-
-bool chattrWorksIn(const fs::path& dir)
-{
-    const fs::path probe = dir / "chattr-probe";
-    std::ofstream(probe) << "";
-    const bool works = std::system(("chattr +i '" + probe.string() + "' 2>/dev/null").c_str()) == 0;
-    std::system(("chattr -i '" + probe.string() + "' 2>/dev/null").c_str());
-    fs::remove(probe);
-    return works;
 }
 
 bool unnamedFilesIn(const fs::path& dir)

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -169,6 +170,64 @@ TEST_F(NdsPack, AFullDiskIsReportedWithItsReasonAndLeavesNothing)
               std::string::npos)
         << message;
     EXPECT_TRUE(fs::is_empty(copy)) << "a part of the image or its temporary is left";
+}
+
+// Images that the kernel would not let this run replace are refused
+// before anything is written, and a name at the file-name limit is written
+// (its temporary's name is short). Each case is a shell command; `skip`
+// says why it cannot be made on this machine.
+TEST_F(NdsPack, HostileOutputsAreRefusedBeforeAnyWrite)
+{
+    const fs::path arm9 = write("a9.bin", pattern(0x400, 1)), arm7 = write("a7.bin", pattern(0x40, 2));
+    const fs::path shared = dir / "shared", victim = dir / "victim", err = dir / "errors";
+    const bool root = geteuid() == 0;
+    const bool namespaces = std::system("unshare -rm true >/dev/null 2>&1") == 0;
+    const std::string longName(static_cast<size_t>(pathconf(dir.c_str(), _PC_NAME_MAX)), 'n');
+    const auto packer = [&](const fs::path& out) {
+        return std::string(NDSPACK) + " " + standardArgs(arm9, arm7, out);
+    };
+    const struct {
+        const char* what;
+        const char* skip;
+        fs::path out;
+        std::string command;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"an image mounted over", namespaces ? nullptr : "no mount namespace here", shared / "out.nds",
+         "unshare -rm bash -c " +
+             shellQuoted("mount --bind " + shellQuoted(victim.string()) + " " +
+                         shellQuoted((shared / "out.nds").string()) + " && exec " + packer(shared / "out.nds")),
+         1, "it is a mount point"},
+        {"another user's image in a sticky folder", root ? nullptr : "needs root to run as another user",
+         shared / "out.nds", "setpriv --reuid=nobody --regid=nogroup --clear-groups " + packer(shared / "out.nds"),
+         1, "it is another user's file in a sticky folder"},
+        {"a name at the file-name limit", nullptr, shared / longName, packer(shared / longName), 0, ""},
+    };
+    for (const auto& c : cases) {
+        if (c.skip) {
+            std::printf("skipped %s: %s\n", c.what, c.skip);
+            continue;
+        }
+        fs::remove_all(shared);
+        fs::create_directory(shared);
+        fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+        write("victim", {'v'});
+        if (c.status != 0)
+            write("shared/out.nds", {'o', 'l', 'd'});
+        const int status = std::system((c.command + " 2>" + shellQuoted(err.string())).c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.what;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.what << ": " << readText(err);
+        EXPECT_NE(readText(err).find(c.message), std::string::npos) << c.what << ": " << readText(err);
+        EXPECT_EQ(readText(victim), "v") << c.what;
+        if (c.status != 0) {
+            EXPECT_EQ(readText(c.out), "old") << c.what << ": replaced";
+        } else {
+            EXPECT_EQ(fs::file_size(c.out) > 0x400, true) << c.what;
+        }
+        for (const auto& entry : fs::directory_iterator(shared))
+            EXPECT_NE(entry.path().filename().string().rfind(".dsspin-", 0), 0u) << "left " << entry.path();
+    }
 }
 
 } // namespace
