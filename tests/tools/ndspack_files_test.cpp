@@ -4,10 +4,12 @@
 #include "tools/ndspack_run.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -227,6 +229,33 @@ TEST_F(NdsPack, HostileOutputsAreRefusedBeforeAnyWrite)
         }
         for (const auto& entry : fs::directory_iterator(shared))
             EXPECT_NE(entry.path().filename().string().rfind(".dsspin-", 0), 0u) << "left " << entry.path();
+    }
+}
+
+// A signal that ends the packer at any moment leaves the earlier image or
+// the new one, whole, and no temporary.
+TEST_F(NdsPack, EndingSignalsLeaveNoTemporary)
+{
+    const fs::path arm9 = write("a9.bin", pattern(kLargestBinary, 1)), arm7 = write("a7.bin", pattern(0x40, 2));
+    const std::string command = std::string(NDSPACK) + " " + standardArgs(arm9, arm7);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (int wait = 0; wait < 12; ++wait) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + " after " + std::to_string(wait) + " ms");
+            write("out.nds", {'o', 'l', 'd'});
+            const pid_t pid = fork();
+            if (pid == 0) {
+                execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            usleep(1000 * wait);
+            kill(pid, signal);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == signal : WEXITSTATUS(status) == 0);
+            const uintmax_t size = fs::file_size(dir / "out.nds");
+            EXPECT_TRUE(size == 3 || size > kLargestBinary) << size << " bytes";
+            EXPECT_EQ(strayFiles({"a9.bin", "a7.bin", "out.nds"}), std::vector<std::string>{});
+        }
     }
 }
 
