@@ -1,6 +1,7 @@
 #include "whole_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +20,19 @@ void keepOwnerAndMode(int fd, const struct stat& old)
     if (fchown(fd, old.st_uid, old.st_gid) != 0)
         (void)fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     (void)fchmod(fd, old.st_mode & 07777);
+}
+
+// A temporary named from the start takes a new file's name only while the
+// name is still free, as an unnamed one does.
+bool renameInto(const Place& place, const std::string& temporary)
+{
+    const char* from = temporary.c_str();
+    const char* to = place.name.c_str();
+    if (!place.exists && renameat2(place.folder, from, place.folder, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (!place.exists && errno != EINVAL)
+        return false;
+    return renameat(place.folder, from, place.folder, to) == 0;
 }
 
 } // namespace
@@ -59,7 +73,7 @@ bool NewFile::publish(std::string& why)
         if (!nameTemporary(place, temporary, why))
             return false;
     }
-    if (renameat(place.folder, temporary.name.c_str(), place.folder, place.name.c_str()) != 0) {
+    if (!renameInto(place, temporary.name)) {
         why = folderRefusal(place, errno);
         return false;
     }

@@ -501,8 +501,9 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
          program + "--save-vram shared/v.bin", protectedRegular >= 1 ? 2 : 0,
          protectedRegular >= 1 ? "it is another user's file in a sticky folder" : "",
          [&] {
-             if (protectedRegular >= 1)
+             if (protectedRegular >= 1) {
                  EXPECT_EQ(child_process::readText(shared / "v.bin"), "precious");
+             }
              EXPECT_EQ(statOf(shared / "v.bin").st_uid, NOBODY) << "the owner was not kept";
          }},
         {"a file mounted over the target", mountNamespaces() ? "" : "no mount namespace here",

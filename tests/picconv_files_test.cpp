@@ -241,9 +241,11 @@ TEST_F(PicconvFiles, HostileOutputsLeaveEveryOutputAsItWas)
         ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
         EXPECT_EQ(WEXITSTATUS(status), c.status) << readText(errors);
         EXPECT_NE(readText(errors).find(c.message), std::string::npos) << readText(errors);
-        if (c.status != 0)
-            for (const fs::path& p : {bin, s})
+        for (const fs::path& p : {bin, s}) {
+            if (c.status != 0) {
                 EXPECT_EQ(fs::exists(p) ? readText(p) : "old", "old") << p << " was replaced";
+            }
+        }
         c.check();
         for (const auto& entry : fs::directory_iterator(out))
             EXPECT_NE(entry.path().filename().string().rfind(".dsspin-", 0), 0u) << "left " << entry.path();

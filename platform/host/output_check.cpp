@@ -135,7 +135,8 @@ bool checkNewFolder(const std::string& dir, std::string& error)
     return !reason;
 }
 
-// An existing --record folder: it holds no frames and takes new files.
+// The --record folder: a new one that its parent takes, or one that holds
+// no frames and takes new files.
 bool checkRecordFolder(const std::string& dir, std::string& error)
 {
     const int folder = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
