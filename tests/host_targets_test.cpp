@@ -450,6 +450,7 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
         int status;
         std::string message;
         std::function<void()> check;
+        bool temporariesStay = false;
     };
     const auto sticky = [&] {
         fs::create_directory(shared);
@@ -458,6 +459,11 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
     };
     const auto victimUntouched = [&] { EXPECT_EQ(child_process::readText(victim), "precious"); };
     const int protectedRegular = sysctlValue("protected_regular");
+    // strace kills the program with SIGKILL as it makes one of the calls.
+    const auto killedAt = [](const std::string& calls) {
+        return "strace -f -o /dev/null -e trace=" + calls + " -e inject=" + calls + ":signal=SIGKILL ";
+    };
+    const bool tracing = std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
     const pid_t dead = deadProcess();
     const Case cases[] = {
         {"another user's link in a shared sticky folder",
@@ -553,7 +559,23 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
              EXPECT_FALSE(fs::exists(work() / temporaryName(dead))) << "a dead run's old temporary stays";
              EXPECT_TRUE(fs::exists(work() / temporaryName(getpid()))) << "a live process's was removed";
              EXPECT_TRUE(fs::exists(work() / temporaryName(dead + 1000000))) << "a recent one was removed";
-         }},
+         },
+         true},
+        {"SIGKILL as a new file takes its name", tracing ? "" : "strace cannot trace here", [] {},
+         killedAt("linkat") + program + "--save-vram v.bin", 128 + SIGKILL, "",
+         [&] { EXPECT_TRUE(fs::is_empty(work())) << "something is left"; }},
+        {"SIGKILL between a replacement's two calls", tracing ? "" : "strace cannot trace here",
+         [&] { std::ofstream(work() / "v.bin") << "old contents"; },
+         killedAt("/^renameat") + program + "--save-vram v.bin", 128 + SIGKILL, "",
+         [&] {
+             EXPECT_EQ(child_process::readText(work() / "v.bin"), "old contents");
+             std::vector<std::string> names = namesIn(work());
+             ASSERT_EQ(names.size(), 2u);
+             EXPECT_EQ(names[0].rfind(".dsspin-", 0), 0u) << names[0];
+             EXPECT_EQ(names[0].size(), 20u) << names[0];
+             EXPECT_TRUE(holdsOutput("--save-vram", work() / names[0])) << "the new file is not whole";
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -568,14 +590,13 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
         const std::string command = "cd '" + work().string() + "' && " + c.script + " 2>'" +
                                     errors().string() + "' >/dev/null";
         std::ofstream(folder / "script") << command;
-        const int status = std::system(("bash '" + (folder / "script").string() + "'").c_str());
+        const int status = std::system(("bash '" + (folder / "script").string() + "' 2>/dev/null").c_str());
         ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
         EXPECT_EQ(WEXITSTATUS(status), c.status) << message();
         EXPECT_NE(message().find(c.message), std::string::npos) << message();
         c.check();
-        const bool madeTemporaries = std::string(c.name) == "temporaries an earlier run left";
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(work()))
-            EXPECT_FALSE(!madeTemporaries && entry.path().filename().string().rfind(".dsspin-", 0) == 0)
+            EXPECT_FALSE(!c.temporariesStay && entry.path().filename().string().rfind(".dsspin-", 0) == 0)
                 << "a temporary is left: " << entry.path();
     }
 }
