@@ -141,26 +141,39 @@ TEST_F(HostEndings, EverySignalThatEndsAProcessPowersOff)
     }
 }
 
-// A signal before the device is on ends the start-up: nothing is left (not
-// the --record folder the checks made), and the status is the one a shell
-// gives a program the signal ended. strace delivers the signal as the
-// folder is made, the start-up's first side effect.
+// A signal during the start-up's checks ends it: the checks make nothing,
+// so nothing is left, and the status is the one a shell gives a program the
+// signal ended. One that comes as the --record folder is made, the last step
+// before the device is on, powers off at the first vertical blank with
+// every file. strace delivers the signal at the first such system call.
 TEST_F(HostEndings, ASignalDuringTheStartUpLeavesNothing)
 {
     if (!found("strace"))
         GTEST_SKIP() << "no strace to deliver a signal at a system call";
-    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPWR, SIGRTMIN}) {
-        SCOPED_TRACE(strsignal(signal));
-        emptyWork();
-        const std::string inject = "inject=mkdir,mkdirat:signal=" + std::to_string(signal) + ":when=1";
-        const pid_t pid = start("/usr/bin/strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=mkdir,mkdirat",
-                                                    "-e", inject, DSSPIN_PROGRAM, "--headless", "--unpaced",
-                                                    "--frames", "3", "--record", "frames", "--save-vram",
-                                                    "v.bin"});
-        const Ending ending = waitFor(pid, seconds(20));
-        EXPECT_EQ(ending.status, 128 + signal) << "signal " << ending.signal << ": " << message();
-        EXPECT_EQ(left(), std::vector<std::string>{}) << "left: " << left()[0];
-    }
+    struct Moment {
+        const char* calls;
+        bool poweredOff;
+    };
+    for (const Moment moment : {Moment{"statx", false}, Moment{"mkdir,mkdirat", true}})
+        for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPWR, SIGRTMIN}) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + " at " + moment.calls);
+            emptyWork();
+            const std::string inject =
+                "inject=" + std::string(moment.calls) + ":signal=" + std::to_string(signal) + ":when=1";
+            const pid_t pid = start("/usr/bin/strace",
+                                    {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + std::string(moment.calls),
+                                     "-e", inject, DSSPIN_PROGRAM, "--headless", "--unpaced", "--frames", "3",
+                                     "--record", "frames", "--save-vram", "v.bin"});
+            const Ending ending = waitFor(pid, seconds(20));
+            if (moment.poweredOff) {
+                EXPECT_EQ(ending.status, 0) << "signal " << ending.signal << ": " << message();
+                EXPECT_TRUE(isFile(work() / "v.bin", VRAM_DUMP_SIZE));
+                EXPECT_TRUE(fs::exists(work() / "frames" / "frame-000001.png"));
+            } else {
+                EXPECT_EQ(ending.status, 128 + signal) << "signal " << ending.signal << ": " << message();
+                EXPECT_EQ(left(), std::vector<std::string>{}) << "left: " << left()[0];
+            }
+        }
 
     // Signals at arbitrary moments from the process's first instant on:
     // each run either powers off with every file, or leaves nothing: ended

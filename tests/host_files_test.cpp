@@ -215,7 +215,7 @@ TEST_F(HostFiles, PipesAndDevicesAreRefusedNotReplaced)
     for (const char* option : {"--save-vram", "--screenshot"}) {
         pid_t pid = startProgram({"--headless", "--unpaced", "--frames", "1", option, pipe}, errors);
         EXPECT_EQ(finish(pid), 2) << option;
-        EXPECT_NE(readText(errors).find("cannot write " + pipe.string() + ": not a regular file"),
+        EXPECT_NE(readText(errors).find("cannot write " + pipe.string() + ": it is not a regular file"),
                   std::string::npos)
             << readText(errors);
         EXPECT_TRUE(fs::is_fifo(pipe)) << option;

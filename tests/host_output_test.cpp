@@ -8,6 +8,7 @@
 
 #include "model/compose.h"
 #include "host/output.h"
+#include "host/output_check.h"
 #include "host_fixture.h"
 #include "support/png_file.h"
 #include "support/scratch.h"
@@ -103,7 +104,12 @@ TEST_F(HostOutput, WritabilityIsCheckedWithoutLeavingFiles)
     EXPECT_TRUE(host::checkWritableFile((folder / "a.bin").c_str(), error)) << error;
     EXPECT_FALSE(host::checkWritableFile((folder / "no" / "a.bin").c_str(), error));
     EXPECT_FALSE(host::checkWritableFile(folder.c_str(), error));
-    EXPECT_TRUE(host::checkWritableFolder((folder / "frames").c_str(), error)) << error;
+    const std::string frames = (folder / "frames").string();
+    host::CommandLine line;
+    line.recordDir = frames.c_str();
+    EXPECT_TRUE(host::checkOutputs(line, error)) << error;
+    EXPECT_FALSE(fs::exists(folder / "frames")) << "the check made the --record folder";
+    EXPECT_TRUE(host::createOutputs(line, error)) << error;
     EXPECT_TRUE(fs::is_directory(folder / "frames"));
     EXPECT_TRUE(fs::is_empty(folder / "frames"));
     EXPECT_EQ(filesInFolder().size(), 1u);
@@ -142,13 +148,15 @@ TEST_F(HostOutput, RunsStartedTogetherShareANewRecordFolder)
     constexpr int RUNS = 12, ROUNDS = 40;
     for (int round = 0; round < ROUNDS; ++round) {
         const fs::path frames = folder / ("frames" + std::to_string(round));
+        host::CommandLine line;
+        line.recordDir = frames.c_str();
         std::barrier together(RUNS);
         std::vector<std::string> errors(RUNS);
         std::vector<std::thread> runs;
         for (int k = 0; k < RUNS; ++k) {
             runs.emplace_back([&, k] {
                 together.arrive_and_wait();
-                if (!host::checkWritableFolder(frames.c_str(), errors[k]) && errors[k].empty())
+                if (!host::createOutputs(line, errors[k]) && errors[k].empty())
                     errors[k] = "refused without a message";
             });
         }

@@ -4,6 +4,7 @@
 // two outputs of one name are refused before the run, and a refused run
 // leaves nothing behind.
 #include "support/child_process.h"
+#include "support/inode_flags.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -151,28 +155,111 @@ TEST_F(HostTargets, SymbolicLinksAreWrittenThroughOrRefusedNeverReplaced)
     }
 }
 
-// A recorded frame whose name is already a link to a file elsewhere.
-TEST_F(HostTargets, RecordingWritesThroughALinkedFrame)
+// The --record folder: one that already holds frames (an earlier run's, or
+// a link, a FIFO or a folder at a frame's name) is refused before the run,
+// as is a path that is not a folder; a folder holding other files and a
+// link to a folder are recorded into.
+TEST_F(HostTargets, RecordFoldersHoldingFramesAreRefused)
 {
-    const fs::path elsewhere = folder / "elsewhere.png";
-    std::ofstream(elsewhere) << "old contents";
-    fs::create_directory(work() / "frames");
-    fs::create_symlink(elsewhere, work() / "frames" / "frame-000001.png");
-    ASSERT_EQ(run({"--headless", "--record", "frames"}), 0) << message();
-    EXPECT_TRUE(fs::is_symlink(work() / "frames" / "frame-000001.png"));
-    EXPECT_TRUE(isPng(elsewhere));
-    EXPECT_EQ(namesIn(work() / "frames"),
-              (std::vector<std::string>{"frame-000001.png", "frame-000002.png"}));
+    using Make = void (*)(const fs::path& frames, const fs::path& elsewhere);
+    const struct {
+        const char* name;
+        Make make;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"an earlier run's frame",
+         [](const fs::path& f, const fs::path&) {
+             fs::create_directory(f);
+             std::ofstream(f / "frame-000001.png") << "old";
+         },
+         2, "cannot record into frames: it already holds frames (frame-000001.png)"},
+        {"a link at a frame's name",
+         [](const fs::path& f, const fs::path& e) {
+             fs::create_directory(f);
+             std::ofstream(e) << "old contents";
+             fs::create_symlink(e, f / "frame-000001.png");
+         },
+         2, "it already holds frames (frame-000001.png)"},
+        {"a FIFO at a later frame's name",
+         [](const fs::path& f, const fs::path&) {
+             fs::create_directory(f);
+             mkfifo((f / "frame-000002.png").c_str(), 0644);
+         },
+         2, "it already holds frames (frame-000002.png)"},
+        {"a folder at a later frame's name",
+         [](const fs::path& f, const fs::path&) { fs::create_directories(f / "frame-000002.png"); }, 2,
+         "it already holds frames (frame-000002.png)"},
+        {"other files only",
+         [](const fs::path& f, const fs::path&) {
+             fs::create_directory(f);
+             std::ofstream(f / "notes.txt") << "notes";
+         },
+         0, ""},
+        {"a FIFO", [](const fs::path& f, const fs::path&) { mkfifo(f.c_str(), 0644); }, 2,
+         "cannot record into frames: it is not a folder"},
+        {"a regular file", [](const fs::path& f, const fs::path&) { std::ofstream(f) << "x"; }, 2,
+         "cannot record into frames: it is not a folder"},
+        {"a link to a folder",
+         [](const fs::path& f, const fs::path& e) {
+             fs::create_directory(e);
+             fs::create_symlink(e, f);
+         },
+         0, ""},
+        {"a link to nothing", [](const fs::path& f, const fs::path& e) { fs::create_symlink(e, f); }, 2,
+         "it is a symbolic link to a missing folder"},
+    };
+    const fs::path frames = work() / "frames", elsewhere = folder / "elsewhere";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(work());
+        fs::remove_all(elsewhere);
+        fs::create_directories(work());
+        c.make(frames, elsewhere);
+        const bool folderBefore = fs::is_directory(frames);
+        const std::vector<std::string> before = folderBefore ? namesIn(frames) : std::vector<std::string>{};
+        const fs::file_type type = fs::symlink_status(frames).type();
+
+        EXPECT_EQ(run({"--headless", "--record", "frames"}), c.status) << message();
+        EXPECT_NE(message().find(c.message), std::string::npos) << message();
+        EXPECT_EQ(fs::symlink_status(frames).type(), type);
+        if (c.status != 0) {
+            EXPECT_EQ(folderBefore ? namesIn(frames) : std::vector<std::string>{}, before) << "changed";
+            EXPECT_FALSE(fs::exists(elsewhere) && !fs::is_directory(elsewhere) &&
+                         child_process::readText(elsewhere) != "old contents")
+                << "written through the link";
+        } else {
+            EXPECT_TRUE(isPng(frames / "frame-000001.png") && isPng(frames / "frame-000002.png"));
+        }
+    }
 }
 
-bool chattrWorksIn(const fs::path& dir)
+// A run refused at the start makes nothing, so it removes nothing: not
+// even a --record folder that a run started at the same moment made and
+// records into.
+TEST_F(HostTargets, ARefusedRunLeavesAConcurrentRunsFolderAlone)
 {
-    const fs::path probe = dir / "chattr-probe";
-    std::ofstream(probe) << "";
-    const bool works = std::system(("chattr +i '" + probe.string() + "' 2>/dev/null").c_str()) == 0;
-    std::system(("chattr -i '" + probe.string() + "' 2>/dev/null").c_str());
-    fs::remove(probe);
-    return works;
+    constexpr int PAIRS = 40;
+    std::vector<pid_t> recording, refused;
+    for (int k = 0; k < PAIRS; ++k) {
+        child_process::Launch launch;
+        launch.folder = work();
+        launch.errors = folder / ("errors-recording" + std::to_string(k));
+        launch.arguments = {"--headless", "--unpaced", "--frames", "3", "--record", "f" + std::to_string(k)};
+        recording.push_back(child_process::start(DSSPIN_PROGRAM, launch));
+        launch.errors = folder / ("errors-refused" + std::to_string(k));
+        launch.arguments = {"--record", "f" + std::to_string(k)};
+        launch.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+        refused.push_back(child_process::start(DSSPIN_PROGRAM, launch));
+    }
+    for (int k = 0; k < PAIRS; ++k) {
+        const std::string name = "f" + std::to_string(k);
+        EXPECT_EQ(child_process::finish(recording[k]), 0)
+            << child_process::readText(folder / ("errors-recording" + std::to_string(k)));
+        EXPECT_EQ(child_process::finish(refused[k]), 2);
+        EXPECT_EQ(namesIn(work() / name),
+                  (std::vector<std::string>{"frame-000001.png", "frame-000002.png", "frame-000003.png"}));
+    }
 }
 
 bool unnamedFilesIn(const fs::path& dir)
@@ -291,6 +378,227 @@ TEST_F(HostTargets, RefusedRunsLeaveNothingBehind)
     fs::create_directory(work() / "frames");
     EXPECT_EQ(run({"--record", "frames"}, "/dev/null", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}), 2);
     EXPECT_TRUE(fs::is_directory(work() / "frames"));
+}
+
+
+namespace hostile {
+
+constexpr uid_t NOBODY = 65534;
+constexpr gid_t NOGROUP = 65534;
+
+int sysctlValue(const char* name)
+{
+    std::ifstream in(std::string("/proc/sys/fs/") + name);
+    int value = -1;
+    in >> value;
+    return value;
+}
+
+bool mountNamespaces()
+{
+    return std::system("unshare -rm true >/dev/null 2>&1") == 0;
+}
+
+// A process id no process has: a child's, once it is gone.
+pid_t deadProcess()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+std::string temporaryName(pid_t pid)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, ".dsspin-%07d-0000", static_cast<int>(pid));
+    return name;
+}
+
+void makeOld(const fs::path& path)
+{
+    const struct timespec times[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+struct stat statOf(const fs::path& path)
+{
+    struct stat info{};
+    lstat(path.c_str(), &info);
+    return info;
+}
+
+} // namespace hostile
+
+// Outputs on hostile ground, each a shell script run in work(): what another
+// user left in a shared folder, a target the kernel keeps in place, a
+// folder that is gone, a file system that takes no new files, and what an
+// earlier run killed at the wrong moment left. `skip` says why a case
+// cannot be made on this machine.
+TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
+{
+    using namespace hostile;
+    const bool root = geteuid() == 0;
+    const fs::path shared = work() / "shared", victim = folder / "victim";
+    const std::string program = std::string("'") + DSSPIN_PROGRAM + "' --headless --unpaced --frames 2 ";
+    struct Case {
+        const char* name;
+        std::string skip;
+        std::function<void()> make;
+        std::string script; // run by bash in work()
+        int status;
+        std::string message;
+        std::function<void()> check;
+        bool temporariesStay = false;
+    };
+    const auto sticky = [&] {
+        fs::create_directory(shared);
+        fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+        std::ofstream(victim) << "precious";
+    };
+    const auto victimUntouched = [&] { EXPECT_EQ(child_process::readText(victim), "precious"); };
+    const int protectedRegular = sysctlValue("protected_regular");
+    // strace kills the program with SIGKILL as it makes one of the calls.
+    const auto killedAt = [](const std::string& calls) {
+        return "strace -f -o /dev/null -e trace=" + calls + " -e inject=" + calls + ":signal=SIGKILL ";
+    };
+    const bool tracing = std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
+    const pid_t dead = deadProcess();
+    const Case cases[] = {
+        {"another user's link in a shared sticky folder",
+         !root ? "needs root to give the link to another user"
+         : sysctlValue("protected_symlinks") != 1 ? "fs.protected_symlinks is off here"
+                                                  : "",
+         [&] {
+             sticky();
+             fs::create_symlink(victim, shared / "v.bin");
+             ASSERT_EQ(lchown((shared / "v.bin").c_str(), NOBODY, NOGROUP), 0);
+         },
+         program + "--save-vram shared/v.bin", 2, "(fs.protected_symlinks)",
+         [&] {
+             victimUntouched();
+             EXPECT_TRUE(fs::is_symlink(shared / "v.bin"));
+         }},
+        {"one's own link in a shared sticky folder", "",
+         [&] {
+             sticky();
+             fs::create_symlink(victim, shared / "v.bin");
+         },
+         program + "--save-vram shared/v.bin", 0, "",
+         [&] { EXPECT_TRUE(holdsOutput("--save-vram", victim)); }},
+        {"another user's file in a sticky folder, to that user",
+         !root ? "needs root to run as another user" : "",
+         [&] {
+             sticky();
+             std::ofstream(shared / "v.bin") << "precious";
+         },
+         "exec setpriv --reuid=nobody --regid=nogroup --clear-groups " + program +
+             "--save-vram shared/v.bin",
+         2, "it is another user's file in a sticky folder",
+         [&] { EXPECT_EQ(child_process::readText(shared / "v.bin"), "precious"); }},
+        {"another user's file in a sticky folder, to root",
+         !root ? "needs root to give the file to another user" : "",
+         [&] {
+             sticky();
+             std::ofstream(shared / "v.bin") << "precious";
+             ASSERT_EQ(chown((shared / "v.bin").c_str(), NOBODY, NOGROUP), 0);
+         },
+         program + "--save-vram shared/v.bin", protectedRegular >= 1 ? 2 : 0,
+         protectedRegular >= 1 ? "it is another user's file in a sticky folder" : "",
+         [&] {
+             if (protectedRegular >= 1) {
+                 EXPECT_EQ(child_process::readText(shared / "v.bin"), "precious");
+             }
+             EXPECT_EQ(statOf(shared / "v.bin").st_uid, NOBODY) << "the owner was not kept";
+         }},
+        {"a file mounted over the target", mountNamespaces() ? "" : "no mount namespace here",
+         [&] {
+             std::ofstream(work() / "v.bin") << "old contents";
+             std::ofstream(victim) << "precious";
+         },
+         "exec unshare -rm bash -c \"mount --bind '" + victim.string() + "' v.bin && exec " + program +
+             "--save-vram v.bin\"",
+         2, "cannot write v.bin: it is a mount point",
+         [&] {
+             victimUntouched();
+             EXPECT_EQ(child_process::readText(work() / "v.bin"), "old contents");
+         }},
+        {"a file in a folder that was removed", "", [] {},
+         "mkdir gone && cd gone && rmdir ../gone && exec " + program + "--save-vram v.bin", 2,
+         "cannot write v.bin: No such file or directory", [] {}},
+        {"a --record folder in a folder that was removed", "", [] {},
+         "mkdir gone && cd gone && rmdir ../gone && exec " + program + "--record frames", 2,
+         "cannot create folder frames: No such file or directory", [] {}},
+        {"a file of /proc", "", [] {}, program + "--screenshot /proc/version", 2,
+         "cannot write /proc/version: its folder does not take new files", [] {}},
+        {"another user's file, replaced by root", !root ? "needs root to give the file to another user" : "",
+         [&] {
+             std::ofstream(work() / "v.bin") << "old contents";
+             ASSERT_EQ(chown((work() / "v.bin").c_str(), NOBODY, NOGROUP), 0);
+             fs::permissions(work() / "v.bin", fs::perms::owner_read | fs::perms::owner_write);
+         },
+         program + "--save-vram v.bin", 0, "",
+         [&] {
+             const struct stat info = statOf(work() / "v.bin");
+             EXPECT_TRUE(holdsOutput("--save-vram", work() / "v.bin"));
+             EXPECT_EQ(info.st_uid, NOBODY);
+             EXPECT_EQ(info.st_gid, NOGROUP);
+             EXPECT_EQ(info.st_mode & 07777, 0600u);
+         }},
+        {"temporaries an earlier run left", "",
+         [&] {
+             for (const std::string& name :
+                  {temporaryName(dead), temporaryName(getpid()), temporaryName(dead + 1000000)})
+                 std::ofstream(work() / name) << "left";
+             makeOld(work() / temporaryName(dead));
+             makeOld(work() / temporaryName(getpid()));
+         },
+         program + "--save-vram v.bin", 0, "",
+         [&] {
+             EXPECT_FALSE(fs::exists(work() / temporaryName(dead))) << "a dead run's old temporary stays";
+             EXPECT_TRUE(fs::exists(work() / temporaryName(getpid()))) << "a live process's was removed";
+             EXPECT_TRUE(fs::exists(work() / temporaryName(dead + 1000000))) << "a recent one was removed";
+         },
+         true},
+        {"SIGKILL as a new file takes its name", tracing ? "" : "strace cannot trace here", [] {},
+         killedAt("linkat") + program + "--save-vram v.bin", 128 + SIGKILL, "",
+         [&] { EXPECT_TRUE(fs::is_empty(work())) << "something is left"; }},
+        {"SIGKILL between a replacement's two calls", tracing ? "" : "strace cannot trace here",
+         [&] { std::ofstream(work() / "v.bin") << "old contents"; },
+         killedAt("/^renameat") + program + "--save-vram v.bin", 128 + SIGKILL, "",
+         [&] {
+             EXPECT_EQ(child_process::readText(work() / "v.bin"), "old contents");
+             std::vector<std::string> names = namesIn(work());
+             ASSERT_EQ(names.size(), 2u);
+             EXPECT_EQ(names[0].rfind(".dsspin-", 0), 0u) << names[0];
+             EXPECT_EQ(names[0].size(), 20u) << names[0];
+             EXPECT_TRUE(holdsOutput("--save-vram", work() / names[0])) << "the new file is not whole";
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.skip.empty()) {
+            std::printf("skipped %s: %s\n", c.name, c.skip.c_str());
+            continue;
+        }
+        fs::remove_all(work());
+        fs::remove_all(victim);
+        fs::create_directories(work());
+        c.make();
+        const std::string command = "cd '" + work().string() + "' && " + c.script + " 2>'" +
+                                    errors().string() + "' >/dev/null";
+        std::ofstream(folder / "script") << command;
+        const int status = std::system(("bash '" + (folder / "script").string() + "' 2>/dev/null").c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << message();
+        EXPECT_NE(message().find(c.message), std::string::npos) << message();
+        c.check();
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(work()))
+            EXPECT_FALSE(!c.temporariesStay && entry.path().filename().string().rfind(".dsspin-", 0) == 0)
+                << "a temporary is left: " << entry.path();
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // and the fault and a non-zero status, and leaves none of the three
 // outputs (nor a temporary) in either folder; a link, a FIFO or a folder in
 // an output's place is refused and left as it was.
+#include "support/inode_flags.h"
 #include "support/scratch.h"
 #include "support/small_disk.h"
 
@@ -13,7 +14,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,19 +36,19 @@ protected:
     void SetUp() override
     {
         picture = folder / "screen.png";
-        writeScreenPicture(picture);
+        writePicture(picture, 256, 192);
     }
 
-    // A full-screen picture, 98304 bytes once converted.
-    static void writeScreenPicture(const fs::path& path)
+    // A picture of many colours; full-screen, 98304 bytes once converted.
+    static void writePicture(const fs::path& path, unsigned width, unsigned height)
     {
-        std::vector<unsigned char> rgb(256 * 192 * 3);
+        std::vector<unsigned char> rgb(size_t(width) * height * 3);
         for (size_t k = 0; k < rgb.size(); ++k)
             rgb[k] = static_cast<unsigned char>(k * 7 + k / 769);
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
-        image.width = 256;
-        image.height = 192;
+        image.width = width;
+        image.height = height;
         image.format = PNG_FORMAT_RGB;
         ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr))
             << image.message;
@@ -97,12 +102,16 @@ TEST_F(PicconvFiles, RefusesToReplaceWhatIsNotAPlainFile)
     const struct {
         const char* name;
         void (*make)(const fs::path& header, const fs::path& target);
+        const char* message;
     } cases[] = {
-        {"link", [](const fs::path& h, const fs::path& t) { fs::create_symlink(t, h); }},
+        {"link", [](const fs::path& h, const fs::path& t) { fs::create_symlink(t, h); },
+         "it is a symbolic link"},
         {"dangling link",
-         [](const fs::path& h, const fs::path& t) { fs::create_symlink(t.string() + "-none", h); }},
-        {"fifo", [](const fs::path& h, const fs::path&) { ASSERT_EQ(mkfifo(h.c_str(), 0644), 0); }},
-        {"folder", [](const fs::path& h, const fs::path&) { fs::create_directory(h); }},
+         [](const fs::path& h, const fs::path& t) { fs::create_symlink(t.string() + "-none", h); },
+         "it is a symbolic link"},
+        {"fifo", [](const fs::path& h, const fs::path&) { ASSERT_EQ(mkfifo(h.c_str(), 0644), 0); },
+         "it is not a regular file"},
+        {"folder", [](const fs::path& h, const fs::path&) { fs::create_directory(h); }, "it is a folder"},
     };
     for (const auto& c : cases) {
         fs::remove_all(out);
@@ -115,12 +124,12 @@ TEST_F(PicconvFiles, RefusesToReplaceWhatIsNotAPlainFile)
         ASSERT_TRUE(WIFEXITED(status)) << c.name;
         EXPECT_EQ(WEXITSTATUS(status), 1) << c.name;
         const std::string message = readText(errors);
-        EXPECT_NE(message.find(header.string() + ": not a regular file"), std::string::npos)
+        EXPECT_NE(message.find(header.string() + ": cannot create: " + c.message), std::string::npos)
             << c.name << ": " << message;
         EXPECT_EQ(fs::symlink_status(header).type(), before) << c.name;
         EXPECT_EQ(readText(target), "not the converter's") << c.name;
         for (const auto& entry : fs::directory_iterator(out))
-            EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos)
+            EXPECT_EQ(entry.path().string().find(".dsspin-"), std::string::npos)
                 << c.name << ": " << entry.path();
     }
 }
@@ -139,8 +148,143 @@ TEST_F(PicconvFiles, FullDiskLeavesNothing)
     EXPECT_NE(message.find((disk / "screen_img_bin.bin").string()), std::string::npos) << message;
     EXPECT_NE(message.find("cannot write: No space left on device"), std::string::npos)
         << message;
-    EXPECT_EQ(message.find(".tmp"), std::string::npos) << "names the temporary: " << message;
+    EXPECT_EQ(message.find(".dsspin-"), std::string::npos) << "names the temporary: " << message;
     EXPECT_TRUE(isEmpty(copy)) << "an output or a temporary is left";
+}
+
+bool mountNamespaces() { return std::system("unshare -rm true >/dev/null 2>&1") == 0; }
+
+// Outputs that cannot all be replaced: every one is checked before any is,
+// so a run refused for its header leaves the pixels and the assembler file
+// of the last run as they were. Each case is a shell script run in the
+// test's folder; `skip` says why it cannot be made on this machine.
+TEST_F(PicconvFiles, HostileOutputsLeaveEveryOutputAsItWas)
+{
+    const bool root = geteuid() == 0;
+    const fs::path out = folder / "out", errors = folder / "errors", victim = folder / "victim";
+    const std::string converter = command(picture, out, out, errors);
+    const fs::path bin = out / "screen_img_bin.bin", s = out / "screen_img_bin.s",
+                   h = out / "screen_img_bin.h";
+    const auto earlierRun = [&] {
+        for (const fs::path& p : {bin, s, h})
+            std::ofstream(p) << "old";
+    };
+    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::string longSymbol(static_cast<size_t>(longest) - 4, 's');
+    struct Case {
+        const char* name;
+        std::string skip;
+        std::function<void()> make;
+        std::string script;
+        int status;
+        std::string message;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"an immutable header", root && chattrWorksIn(folder) ? "" : "chattr needs root and inode flags",
+         [&] {
+             earlierRun();
+             ASSERT_EQ(std::system(("chattr +i '" + h.string() + "'").c_str()), 0);
+         },
+         converter, 1, h.string() + ": cannot create: it is immutable",
+         [&] { std::system(("chattr -i '" + h.string() + "'").c_str()); }},
+        {"a header mounted over", mountNamespaces() ? "" : "no mount namespace here",
+         [&] {
+             earlierRun();
+             std::ofstream(victim) << "precious";
+         },
+         "exec unshare -rm bash -c \"mount --bind '" + victim.string() + "' '" + h.string() + "' && " +
+             converter + "\"",
+         1, h.string() + ": cannot create: it is a mount point",
+         [&] { EXPECT_EQ(readText(victim), "precious"); }},
+        {"another user's header in a sticky folder", root ? "" : "needs root to run as another user",
+         [&] {
+             earlierRun();
+             fs::permissions(out, fs::perms::all | fs::perms::sticky_bit);
+             for (const fs::path& p : {bin, s})
+                 ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0);
+         },
+         "exec setpriv --reuid=nobody --regid=nogroup --clear-groups " + converter, 1,
+         h.string() + ": cannot create: it is another user's file in a sticky folder", [] {}},
+        {"names at the file-name limit", "", [] {},
+         std::string(PICCONV) + " '" + picture.string() + "' 256 192 " + longSymbol + " '" + out.string() +
+             "' '" + out.string() + "' 2>'" + errors.string() + "'",
+         0, "", [&] { EXPECT_TRUE(fs::exists(out / (longSymbol + ".bin"))); }},
+        {"another user's files, replaced by root", root ? "" : "needs root to give files to another user",
+         [&] {
+             earlierRun();
+             ASSERT_EQ(chown(h.c_str(), 65534, 65534), 0);
+             fs::permissions(h, fs::perms::owner_read | fs::perms::owner_write);
+         },
+         converter, 0, "",
+         [&] {
+             struct stat info{};
+             stat(h.c_str(), &info);
+             EXPECT_EQ(info.st_uid, 65534u);
+             EXPECT_EQ(info.st_gid, 65534u);
+             EXPECT_EQ(info.st_mode & 07777, 0600u);
+             EXPECT_NE(readText(h), "old");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.skip.empty()) {
+            std::printf("skipped %s: %s\n", c.name, c.skip.c_str());
+            continue;
+        }
+        fs::remove_all(out);
+        fs::remove_all(victim);
+        fs::create_directories(out);
+        c.make();
+        std::ofstream(folder / "script") << "cd '" << folder.string() << "' && " << c.script;
+        const int status = std::system(("bash '" + (folder / "script").string() + "'").c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << readText(errors);
+        EXPECT_NE(readText(errors).find(c.message), std::string::npos) << readText(errors);
+        for (const fs::path& p : {bin, s}) {
+            if (c.status != 0) {
+                EXPECT_EQ(fs::exists(p) ? readText(p) : "old", "old") << p << " was replaced";
+            }
+        }
+        c.check();
+        for (const auto& entry : fs::directory_iterator(out))
+            EXPECT_NE(entry.path().filename().string().rfind(".dsspin-", 0), 0u) << "left " << entry.path();
+    }
+}
+
+// A signal that ends the converter at any moment leaves the outputs of the
+// last run or of this one, never a mix, and no temporary.
+TEST_F(PicconvFiles, EndingSignalsLeaveNoTemporary)
+{
+    const fs::path big = folder / "big.png", out = folder / "out";
+    writePicture(big, 1024, 1024);
+    fs::create_directories(out);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (int wait = 0; wait < 12; ++wait) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + " after " + std::to_string(wait * 5) + " ms");
+            for (const char* name : {"pic.bin", "pic.s", "pic.h"})
+                std::ofstream(out / name) << "old";
+            const pid_t pid = fork();
+            if (pid == 0) {
+                execl(PICCONV, PICCONV, big.c_str(), "1024", "1024", "pic", out.c_str(), out.c_str(),
+                      static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            usleep(5000 * wait);
+            kill(pid, signal);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == signal : WEXITSTATUS(status) == 0);
+            int replaced = 0;
+            for (const char* name : {"pic.bin", "pic.s", "pic.h"})
+                replaced += readText(out / name) != "old";
+            EXPECT_TRUE(replaced == 0 || replaced == 3) << replaced << " of 3 outputs replaced";
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator(out))
+                names.push_back(entry.path().filename().string());
+            EXPECT_EQ(names.size(), 3u) << "a temporary is left";
+        }
+    }
 }
 
 } // namespace

@@ -7,12 +7,14 @@
 // picture is built from layers: a coverage mask (shapes sampled 4 x 4 times a
 // pixel, so edges are smooth) and a colour function painted through it.
 #include "mkpictures.h"
+#include "whole_file.h"
 
 #include <png.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -490,19 +492,24 @@ size_t distinctFifteenBitColours(const Image& img)
     return colours.size();
 }
 
-bool writePng(const std::string& path, const RgbaImage& img, bool withAlpha)
+void appendBytes(png_structp png, png_bytep data, png_size_t length)
 {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
+    auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    bytes->insert(bytes->end(), data, data + length);
+}
+
+// The PNG file's bytes, made in memory so that writing them can only fail
+// for a reason the system gives.
+std::vector<uint8_t> encodePng(const RgbaImage& img, bool withAlpha)
+{
+    std::vector<uint8_t> bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
+        return {};
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, &bytes, appendBytes, nullptr);
     png_set_IHDR(png, info, img.width, img.height, 8, withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -512,7 +519,7 @@ bool writePng(const std::string& path, const RgbaImage& img, bool withAlpha)
         png_write_row(png, &img.rgba[size_t(y) * img.width * 4]);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    return bytes;
 }
 
 RgbaImage toRgba(const Image& img)
@@ -528,8 +535,13 @@ RgbaImage toRgba(const Image& img)
 
 } // namespace
 
+// The four pictures written as the build tools write every file
+// (common/whole_file.h): each whole or not at all, all checked before any
+// is replaced and then replaced together; a link in a picture's place is
+// refused, never written through.
 int main(int argc, char** argv)
 {
+    files::removeTemporariesOnEndingSignals();
     if (argc != 2) {
         std::fprintf(stderr, "usage: mkpictures DIR\n");
         return 2;
@@ -537,20 +549,39 @@ int main(int argc, char** argv)
     const std::string dir = argv[1];
     const std::pair<const char*, Image> pictures[] = {
         {"click1.png", drawRocket()}, {"zuvak_fun.png", drawDusk()}, {"splash_bounce.png", drawTitle()}};
-    for (const auto& [name, img] : pictures) {
-        std::string path = dir + "/" + name;
-        if (!writePng(path, toRgba(img), false)) {
-            std::fprintf(stderr, "%s: cannot write\n", path.c_str());
+    constexpr size_t COUNT = std::size(pictures) + 1;
+    std::string paths[COUNT], notes[COUNT];
+    std::vector<uint8_t> encoded[COUNT];
+    for (size_t k = 0; k < std::size(pictures); ++k) {
+        const auto& [name, img] = pictures[k];
+        paths[k] = dir + "/" + name;
+        encoded[k] = encodePng(toRgba(img), false);
+        notes[k] = std::to_string(img.width) + " x " + std::to_string(img.height) + ", " +
+                   std::to_string(distinctFifteenBitColours(img)) + " colours";
+    }
+    paths[COUNT - 1] = dir + "/icon.png";
+    encoded[COUNT - 1] = encodePng(drawIcon(), true);
+    notes[COUNT - 1] = "32 x 32, the menu icon";
+
+    files::NewFile outputs[COUNT];
+    files::NewFile* list[COUNT];
+    std::string why;
+    for (size_t k = 0; k < COUNT; ++k) {
+        list[k] = &outputs[k];
+        if (encoded[k].empty())
+            why = "libpng could not encode it";
+        if (!why.empty() || !outputs[k].open(paths[k].c_str(), files::Links::REFUSE, why) ||
+            !files::writeAll(outputs[k].fd(), encoded[k].data(), encoded[k].size(), why)) {
+            std::fprintf(stderr, "mkpictures: cannot write %s: %s\n", paths[k].c_str(), why.c_str());
             return 1;
         }
-        std::printf("%s: %d x %d, %zu colours\n", path.c_str(), img.width, img.height,
-                    distinctFifteenBitColours(img));
     }
-    const std::string iconPath = dir + "/icon.png";
-    if (!writePng(iconPath, drawIcon(), true)) {
-        std::fprintf(stderr, "%s: cannot write\n", iconPath.c_str());
+    size_t failed = 0;
+    if (!files::publishTogether(list, COUNT, why, failed)) {
+        std::fprintf(stderr, "mkpictures: cannot write %s: %s\n", paths[failed].c_str(), why.c_str());
         return 1;
     }
-    std::printf("%s: 32 x 32, the menu icon\n", iconPath.c_str());
+    for (size_t k = 0; k < COUNT; ++k)
+        std::printf("%s: %s\n", paths[k].c_str(), notes[k].c_str());
     return 0;
 }

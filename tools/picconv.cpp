@@ -8,9 +8,10 @@
 // A picture that is unreadable, of another size, larger than the DS could
 // hold, not fully opaque or naming a palette entry its palette lacks is a
 // build error: the program has no way to show or even notice a bad picture.
-// A failed run leaves every existing file as it was and removes only the
-// temporaries it created itself.
+// A failed run leaves every existing file as it was, and no temporary.
 #include <png.h>
+
+#include "whole_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -315,71 +316,27 @@ bool parseSize(const char* text, unsigned& value)
     return true;
 }
 
-// One output: its final path, and the temporary it is written to first,
-// which this run created itself (so it may remove it) once `created`.
-struct Output {
-    fs::path final, temp;
-    bool created = false;
-};
-
-// Refuses to replace anything but a plain file: a link, a device or a FIFO
-// in an output's place is not the converter's to turn into a file.
-void checkReplaceable(const Output& out)
+// The three outputs: every one checked and given its temporary before any
+// is written, and all replaced together at the end, so a run that fails
+// leaves every file in their places as it was. A symbolic link, a device,
+// a FIFO or a folder in an output's place is never replaced.
+void writeOutputs(const fs::path (&paths)[3], const std::string& pixels, const std::string& symbol,
+                  const std::string& input)
 {
-    struct stat status;
-    if (lstat(out.final.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-        fail(out.final.string() + ": not a regular file; refusing to replace it");
-}
-
-// Creates the temporary beside the final file, never opening one that
-// exists already: its name is the final one, ".tmp", the process id, and a
-// count when that is taken.
-int createTemporary(Output& out, const std::string& tempSuffix)
-{
-    for (int attempt = 0;; ++attempt) {
-        out.temp = out.final.string() + tempSuffix +
-                   (attempt ? "-" + std::to_string(attempt) : std::string());
-        int fd = open(out.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            out.created = true;
-            return fd;
-        }
-        if (errno != EEXIST || attempt == 100)
-            fail(out.final.string() + ": cannot create: " + std::strerror(errno));
-    }
-}
-
-void writeFile(Output& out, const std::string& tempSuffix, const std::string& contents)
-{
-    checkReplaceable(out);
-    std::FILE* f = fdopen(createTemporary(out, tempSuffix), "wb");
-    if (!f)
-        fail(out.final.string() + ": cannot create: " + std::strerror(errno));
-    bool ok = std::fwrite(contents.data(), 1, contents.size(), f) == contents.size();
-    int writeError = errno;
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        writeError = errno;
-    }
-    if (!ok)
-        fail(out.final.string() + ": cannot write: " + std::strerror(writeError));
-}
-
-// The pixels, their assembler file and the header, each written under a
-// temporary name, then all three renamed into place.
-void writeOutputs(std::vector<Output>& outputs, const std::string& tempSuffix,
-                  const std::string& pixels, const std::string& symbol, const std::string& input)
-{
-    writeFile(outputs[0], tempSuffix, pixels);
-    writeFile(outputs[1], tempSuffix, assembly(symbol, outputs[0].final, pixels.size()));
-    writeFile(outputs[2], tempSuffix, header(symbol, input));
-    for (Output& out : outputs) {
-        std::error_code ec;
-        fs::rename(out.temp, out.final, ec);
-        if (ec)
-            fail(out.final.string() + ": cannot write: " + ec.message());
-        out.created = false;
-    }
+    files::NewFile outputs[3];
+    std::string why;
+    for (size_t k = 0; k < 3; ++k)
+        if (!outputs[k].open(paths[k].c_str(), files::Links::REFUSE, why))
+            fail(paths[k].string() + ": cannot create: " + why);
+    const std::string contents[3] = {pixels, assembly(symbol, paths[0], pixels.size()),
+                                     header(symbol, input)};
+    for (size_t k = 0; k < 3; ++k)
+        if (!files::writeAll(outputs[k].fd(), contents[k].data(), contents[k].size(), why))
+            fail(paths[k].string() + ": cannot write: " + why);
+    files::NewFile* const list[3] = {&outputs[0], &outputs[1], &outputs[2]};
+    size_t failed = 0;
+    if (!files::publishTogether(list, 3, why, failed))
+        fail(paths[failed].string() + ": cannot write: " + why);
 }
 
 // Runs `work`; a refusal or a failed allocation becomes `message`.
@@ -411,6 +368,7 @@ bool convertPicture(const std::string& path, unsigned width, unsigned height,
 #ifndef PICCONV_NO_MAIN
 int main(int argc, char** argv)
 {
+    files::removeTemporariesOnEndingSignals();
     unsigned width = 0, height = 0;
     if (argc != 7 || !parseSize(argv[2], width) || !parseSize(argv[3], height) ||
         !isIdentifier(argv[4])) {
@@ -420,25 +378,16 @@ int main(int argc, char** argv)
     const std::string input = argv[1], symbol = argv[4];
     std::error_code ec;
     const fs::path dataDir = fs::absolute(argv[5], ec), headerDir = fs::absolute(argv[6], ec);
-    const std::string tempSuffix = ".tmp" + std::to_string(getpid());
-
-    std::vector<Output> outputs;
-    for (const fs::path& p :
-         {dataDir / (symbol + ".bin"), dataDir / (symbol + ".s"), headerDir / (symbol + ".h")})
-        outputs.push_back({p, {}});
+    const fs::path outputs[3] = {dataDir / (symbol + ".bin"), dataDir / (symbol + ".s"),
+                                 headerDir / (symbol + ".h")};
 
     std::string pixels, fault;
     bool converted = convertPicture(input, width, height, pixels, fault) &&
                      refusalAsMessage(input, fault, [&] {
-                         writeOutputs(outputs, tempSuffix, pixels, symbol, input);
+                         writeOutputs(outputs, pixels, symbol, input);
                      });
     if (converted)
         return 0;
-    // Files already in the outputs' places are not this run's: a failed
-    // conversion leaves them as they were and removes only its temporaries.
-    for (const Output& out : outputs)
-        if (out.created)
-            fs::remove(out.temp, ec);
     std::fprintf(stderr, "%s\n", fault.c_str());
     return 1;
 }

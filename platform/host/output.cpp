@@ -1,10 +1,6 @@
 #include "output.h"
 
-#include <cerrno>
-#include <cstring>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "model/compose.h"
@@ -14,19 +10,24 @@
 namespace host {
 namespace {
 
-bool isFolder(const char* path)
+// The device writes through a symbolic link, as a program writing to the
+// path would.
+bool writeOutput(const char* path, const files::WriteContents& contents, std::string& error)
 {
-    struct stat info;
-    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+    std::string why;
+    if (files::writeWholeFile(path, files::Links::FOLLOW, contents, why))
+        return true;
+    error = std::string("cannot write ") + path + ": " + why;
+    return false;
 }
 
 } // namespace
 
 bool writeVramDump(const char* path, std::string& error)
 {
-    return writeWholeFile(path, [](int fd, std::string& why) {
+    return writeOutput(path, [](int fd, std::string& why) {
         for (int bank = 0; bank < model::BANK_COUNT; ++bank)
-            if (!writeAll(fd, model::vramBankContents(bank), model::BANK_SIZE, why))
+            if (!files::writeAll(fd, model::vramBankContents(bank), model::BANK_SIZE, why))
                 return false;
         return true;
     }, error);
@@ -49,30 +50,18 @@ bool writeScreenshot(const char* path, const uint16_t* screens, std::string& err
         png_image_free(&image);
         return false;
     }
-    return writeWholeFile(path, [&png, size](int fd, std::string& why) {
-        return writeAll(fd, png.data(), size, why);
+    return writeOutput(path, [&png, size](int fd, std::string& why) {
+        return files::writeAll(fd, png.data(), size, why);
     }, error);
 }
 
 bool checkWritableFile(const char* path, std::string& error)
 {
-    return checkWholeFileWrite(path, error);
-}
-
-bool checkWritableFolder(const char* dir, std::string& error, bool* created)
-{
-    bool made = mkdir(dir, 0755) == 0;
-    // Another run may make the same folder at the same moment: that is fine.
-    if (!made && !(errno == EEXIST && isFolder(dir))) {
-        error = std::string("cannot create folder ") + dir + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool ok = checkWritableFile((std::string(dir) + "/frame-000001.png").c_str(), error);
-    if (!ok && made)
-        made = rmdir(dir) != 0;
-    if (created)
-        *created = made;
-    return ok;
+    std::string why;
+    if (files::checkWholeFileWrite(path, files::Links::FOLLOW, why))
+        return true;
+    error = std::string("cannot write ") + path + ": " + why;
+    return false;
 }
 
 } // namespace host

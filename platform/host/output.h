@@ -1,5 +1,5 @@
 // The files the device writes: raw VRAM dumps and PNG screenshots. Every
-// file is written whole or not at all (see whole_file.h), so a reader never
+// file is written whole or not at all (see common/whole_file.h), so a reader never
 // sees a half-written one.
 #pragma once
 
@@ -18,9 +18,5 @@ bool writeScreenshot(const char* path, const uint16_t* screens, std::string& err
 // and takes a new file, and what the path names (through a symbolic link:
 // the link's file) is nothing or a regular file that can be replaced.
 bool checkWritableFile(const char* path, std::string& error);
-// Creates `dir` if missing and checks that it takes new files; `created`
-// tells whether this call made it (and left it: a folder it made for a
-// check that failed is removed again).
-bool checkWritableFolder(const char* dir, std::string& error, bool* created = nullptr);
 
 } // namespace host

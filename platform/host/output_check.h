@@ -1,5 +1,7 @@
 // The start-up's check of the outputs a command line names, before the run:
-// each can be written, and no two are one file.
+// each can be written, no two are one file, and the --record folder holds
+// no frames of an earlier run. Checking makes nothing: a refused run
+// leaves the file system as it found it.
 #pragma once
 
 #include <string>
@@ -8,12 +10,11 @@
 
 namespace host {
 
-// Creates the --record folder if needed; on failure, with `error` set,
-// leaves nothing it made.
 bool checkOutputs(const CommandLine& line, std::string& error);
 
-// For a run refused after the check: removes the --record folder the check
-// created, if it is still empty.
-void removeCreatedOutputs();
+// The last step before the run: makes the --record folder if it is
+// missing. A folder that appeared since the check (another run made it at
+// the same moment) is taken if it still holds no frames.
+bool createOutputs(const CommandLine& line, std::string& error);
 
 } // namespace host

@@ -24,7 +24,6 @@ constexpr const char* HEADLESS_HINT = "Run with --headless to run without a wind
 
 [[noreturn]] void failStart(const std::string& message, const char* hint)
 {
-    host::removeCreatedOutputs();
     std::fprintf(stderr, "%s: %s\n", model::programName(), message.c_str());
     if (hint)
         std::fprintf(stderr, "%s\n", hint);
@@ -82,7 +81,6 @@ void handleEndingSignals()
 // display may be the one not answering.
 [[noreturn]] void endStartUp(int signal)
 {
-    host::removeCreatedOutputs();
     _exit(128 + signal);
 }
 
@@ -101,7 +99,6 @@ void endStartUpIfSignalled()
     const char* display = std::getenv("DISPLAY");
     std::fprintf(stderr, "%s: no display to open the window on (display '%s' does not answer)\n%s\n",
                  model::programName(), display ? display : "", HEADLESS_HINT);
-    host::removeCreatedOutputs();
     _exit(USAGE_ERROR);
 }
 
@@ -134,6 +131,8 @@ void initSystem(int argc, char** argv, char**)
         options.onFrame = host::showInWindow;
     }
     endStartUpIfSignalled();
+    if (!host::createOutputs(line, error))
+        failStart(error, nullptr);
 
     host::start(options);
 }

@@ -4,12 +4,15 @@
 #include "tools/ndspack_run.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -83,6 +86,7 @@ TEST_F(NdsPack, ReplacesAnEarlierImageAndNothingBesideIt)
 {
     const fs::path arm9 = write("a9.bin", pattern(0x400, 1)), arm7 = write("a7.bin", pattern(0x40, 2));
     write("out.nds", pattern(0x10, 3));
+    fs::permissions(dir / "out.nds", fs::perms::owner_read | fs::perms::owner_write);
     // Names an earlier packer wrote its image under before renaming it:
     // files of someone else's here, to be left alone.
     write("out.nds.part", {'m', 'i', 'n', 'e'});
@@ -95,8 +99,15 @@ TEST_F(NdsPack, ReplacesAnEarlierImageAndNothingBesideIt)
     EXPECT_EQ(read32(readRom(), 0x02C), 0x400u) << "the image was not replaced";
     EXPECT_EQ(readText(dir / "out.nds.part"), "mine");
     EXPECT_EQ(fs::status(dir / "out.nds").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << "the image's permissions are not those of the image it replaced";
+    fs::remove(dir / "out.nds");
+    umask(027);
+    EXPECT_EQ(pack(standardArgs(arm9, arm7), &errors), 0) << errors;
+    umask(mask);
+    EXPECT_EQ(fs::status(dir / "out.nds").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
-        << "the image's permissions are not those a new file gets under the umask";
+        << "a new image's permissions are not those a new file gets under the umask";
     EXPECT_EQ(strayFiles({"a9.bin", "a7.bin", "out.nds", "out.nds.part"}), std::vector<std::string>{});
 }
 
@@ -161,6 +172,91 @@ TEST_F(NdsPack, AFullDiskIsReportedWithItsReasonAndLeavesNothing)
               std::string::npos)
         << message;
     EXPECT_TRUE(fs::is_empty(copy)) << "a part of the image or its temporary is left";
+}
+
+// Images that the kernel would not let this run replace are refused
+// before anything is written, and a name at the file-name limit is written
+// (its temporary's name is short). Each case is a shell command; `skip`
+// says why it cannot be made on this machine.
+TEST_F(NdsPack, HostileOutputsAreRefusedBeforeAnyWrite)
+{
+    const fs::path arm9 = write("a9.bin", pattern(0x400, 1)), arm7 = write("a7.bin", pattern(0x40, 2));
+    const fs::path shared = dir / "shared", victim = dir / "victim", err = dir / "errors";
+    const bool root = geteuid() == 0;
+    const bool namespaces = std::system("unshare -rm true >/dev/null 2>&1") == 0;
+    const std::string longName(static_cast<size_t>(pathconf(dir.c_str(), _PC_NAME_MAX)), 'n');
+    const auto packer = [&](const fs::path& out) {
+        return std::string(NDSPACK) + " " + standardArgs(arm9, arm7, out);
+    };
+    const struct {
+        const char* what;
+        const char* skip;
+        fs::path out;
+        std::string command;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"an image mounted over", namespaces ? nullptr : "no mount namespace here", shared / "out.nds",
+         "unshare -rm bash -c " +
+             shellQuoted("mount --bind " + shellQuoted(victim.string()) + " " +
+                         shellQuoted((shared / "out.nds").string()) + " && exec " + packer(shared / "out.nds")),
+         1, "it is a mount point"},
+        {"another user's image in a sticky folder", root ? nullptr : "needs root to run as another user",
+         shared / "out.nds", "setpriv --reuid=nobody --regid=nogroup --clear-groups " + packer(shared / "out.nds"),
+         1, "it is another user's file in a sticky folder"},
+        {"a name at the file-name limit", nullptr, shared / longName, packer(shared / longName), 0, ""},
+    };
+    for (const auto& c : cases) {
+        if (c.skip) {
+            std::printf("skipped %s: %s\n", c.what, c.skip);
+            continue;
+        }
+        fs::remove_all(shared);
+        fs::create_directory(shared);
+        fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+        write("victim", {'v'});
+        if (c.status != 0)
+            write("shared/out.nds", {'o', 'l', 'd'});
+        const int status = std::system((c.command + " 2>" + shellQuoted(err.string())).c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.what;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.what << ": " << readText(err);
+        EXPECT_NE(readText(err).find(c.message), std::string::npos) << c.what << ": " << readText(err);
+        EXPECT_EQ(readText(victim), "v") << c.what;
+        if (c.status != 0) {
+            EXPECT_EQ(readText(c.out), "old") << c.what << ": replaced";
+        } else {
+            EXPECT_EQ(fs::file_size(c.out) > 0x400, true) << c.what;
+        }
+        for (const auto& entry : fs::directory_iterator(shared))
+            EXPECT_NE(entry.path().filename().string().rfind(".dsspin-", 0), 0u) << "left " << entry.path();
+    }
+}
+
+// A signal that ends the packer at any moment leaves the earlier image or
+// the new one, whole, and no temporary.
+TEST_F(NdsPack, EndingSignalsLeaveNoTemporary)
+{
+    const fs::path arm9 = write("a9.bin", pattern(kLargestBinary, 1)), arm7 = write("a7.bin", pattern(0x40, 2));
+    const std::string command = std::string(NDSPACK) + " " + standardArgs(arm9, arm7);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (int wait = 0; wait < 12; ++wait) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + " after " + std::to_string(wait) + " ms");
+            write("out.nds", {'o', 'l', 'd'});
+            const pid_t pid = fork();
+            if (pid == 0) {
+                execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            usleep(1000 * wait);
+            kill(pid, signal);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == signal : WEXITSTATUS(status) == 0);
+            const uintmax_t size = fs::file_size(dir / "out.nds");
+            EXPECT_TRUE(size == 3 || size > kLargestBinary) << size << " bytes";
+            EXPECT_EQ(strayFiles({"a9.bin", "a7.bin", "out.nds"}), std::vector<std::string>{});
+        }
+    }
 }
 
 } // namespace

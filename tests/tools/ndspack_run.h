@@ -9,6 +9,7 @@
 #include <png.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -60,7 +61,8 @@ protected:
     void SetUp() override
     {
         dir = fs::path(::testing::TempDir()) /
-              ("ndspack_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("ndspack_" + std::to_string(getpid()) + "_" +
+             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         icon = dir / "icon.png";

@@ -15,10 +15,9 @@ namespace ndspack {
 // the input in messages.
 std::vector<uint8_t> readAtMost(const std::string& path, size_t limit, const std::string& what);
 
-// Writes `bytes` to `path` through a temporary beside it, renamed into place
-// only once it is complete. `path` must be absent or a regular file: a
-// device, a FIFO, a folder or a symbolic link is refused, never replaced.
-// On failure only the temporary is removed.
+// Writes `bytes` to `path` whole or not at all (common/whole_file.h).
+// `path` must be absent or a regular file: a device, a FIFO, a folder or a
+// symbolic link is refused, never replaced. On failure nothing is left.
 void writeReplacing(const std::string& path, const std::vector<uint8_t>& bytes);
 
 } // namespace ndspack

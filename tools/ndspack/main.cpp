@@ -13,6 +13,7 @@
 #include "fail.h"
 #include "files.h"
 #include "icon.h"
+#include "temporaries.h"
 
 #include <cctype>
 #include <cerrno>
@@ -112,6 +113,7 @@ Options parseArguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    files::removeTemporariesOnEndingSignals();
     try {
         Options o = parseArguments(argc, argv);
         Cartridge& c = o.cartridge;
