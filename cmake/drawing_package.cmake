@@ -2,6 +2,7 @@
 # with its header <dsspin/draw.h>, for find_package(dsspin CONFIG) once
 # installed and for add_subdirectory. Built for whichever target the build
 # is for (host, DS, web), and installed with it.
+include(GNUInstallDirs)
 include(${CMAKE_CURRENT_LIST_DIR}/drawing.cmake)
 dsspin_drawing_library(dsspin_drawing)
 set_target_properties(dsspin_drawing PROPERTIES EXPORT_NAME drawing)
@@ -12,7 +13,6 @@ add_library(dsspin::drawing ALIAS dsspin_drawing)
 if(NOT PROJECT_IS_TOP_LEVEL)
   return()
 endif()
-include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 set(_dsspin_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/dsspin)
 install(TARGETS dsspin_drawing EXPORT dsspin
