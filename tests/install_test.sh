@@ -89,13 +89,12 @@ tree)
 
   # The manual page says what --help says: each option it lists, without a
   # warning from the formatter.
-  man_text=$(groff -man -Tascii -ww "$prefix/share/man/man1/dsspin.1" 2>"$work/groff.log" | col -b)
+  man_text=$(groff -man -Tascii -P-cbou -ww "$prefix/share/man/man1/dsspin.1" 2>"$work/groff.log")
   [ ! -s "$work/groff.log" ] || { cat "$work/groff.log" >&2; fail "dsspin.1 has roff errors"; }
-  mapfile -t options < <("$prefix/bin/dsspin" --help | grep -oE '^ +--[a-z-]+')
+  mapfile -t options < <("$prefix/bin/dsspin" --help | grep -E '^ +-' | grep -oE -- '--[a-z][a-z-]*')
   [ ${#options[@]} -gt 3 ] || fail "dsspin --help lists no options"
   for option in "${options[@]}"; do
-    option=${option//[[:space:]]/}
-    grep -qE "^ +$option( |,|\$)" <<<"$man_text" || fail "dsspin.1 leaves out $option"
+    grep -qE -- "^ +(-[^ ]* )*$option( |,|\$)" <<<"$man_text" || fail "dsspin.1 leaves out $option"
   done
   grep -q "dsspin $("$prefix/bin/dsspin" --version | awk '{print $2}')" <<<"$man_text" ||
     fail "dsspin.1 does not carry the program's version"
