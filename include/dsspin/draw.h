@@ -19,10 +19,11 @@
 // of the caller's own flags. The routines keep no lock: call them from one
 // thread at a time. drawLine takes its colours from the C library's rand,
 // so a C library other than the host's (newlib on the DS) gives other
-// colours. On x86-64 drawRotatedBitMap picks, at its first call, the
-// fastest of its kernels (AVX2, SSE2, portable ones) the processor runs;
-// the environment variable DSSPIN_ROTATED_KERNEL may name one (avx2, sse2,
-// stepped, portable), and every kernel draws the same pixels.
+// colours. drawRotatedBitMap picks, at its first call, the fastest of its
+// kernels that the processor runs (AVX2 or SSE2 on x86-64, else the
+// stepped one); the environment variable DSSPIN_ROTATED_KERNEL may name
+// another (avx2, sse2, stepped, portable). Every kernel draws the same
+// pixels.
 //
 // Pixels and frame buffers. A pixel is a u16: red in bits 0-4, green 5-9,
 // blue 10-14; with bit 15 set the display shows it. A frame buffer is a u16
