@@ -15,9 +15,12 @@ if(NOT PROJECT_IS_TOP_LEVEL)
 endif()
 include(CMakePackageConfigHelpers)
 set(_dsspin_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/dsspin)
+# The include folder is named twice: a project on a CMake older than 3.23
+# reads no header sets.
 install(TARGETS dsspin_drawing EXPORT dsspin
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT dsspin NAMESPACE dsspin:: FILE dsspinTargets.cmake
   DESTINATION ${_dsspin_package_dir})
 file(WRITE ${CMAKE_BINARY_DIR}/package/dsspinConfig.cmake
