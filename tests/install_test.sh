@@ -5,6 +5,8 @@
 #   tree BUILD WORK NDS_DIR WEB_DIR   install BUILD into WORK/prefix (and
 #        again under a DESTDIR) and check every file a user is promised;
 #        NDS_DIR and WEB_DIR are the cross builds' folders, "" when none
+#   desktop WORK                      the installed desktop entry, as the
+#        freedesktop.org tool validates it
 #   find-package WORK CHECK           build tests/consumer against
 #        WORK/prefix, run it, and CHECK its output against the oracles
 #   subdirectory WORK CHECK           the same through add_subdirectory of
@@ -112,12 +114,15 @@ tree)
     fail "cmake --install with DESTDIR failed"
   diff <(cd "$prefix" && find . | sort) <(cd "$work/stage$prefix" && find . | sort) ||
     fail "a DESTDIR install differs from a plain one"
-
+  ;;
+desktop)
+  work=$1
   if ! command -v desktop-file-validate >/dev/null; then
     echo "SKIP: desktop-file-validate is not installed (scripts/install-deps installs it)"
     exit 77
   fi
-  desktop-file-validate "$desktop" || fail "the desktop entry is not valid"
+  desktop-file-validate "$work/prefix/share/applications/dsspin.desktop" ||
+    fail "the desktop entry is not valid"
   ;;
 find-package)
   work=$1 check=$2
