@@ -15,7 +15,7 @@ row() {
   [ "$switch" = DSSPIN_BUILD_WEB ] && other=DSSPIN_BUILD_ROM
   rm -rf "$dir"
   local outcome=accepted
-  cmake -S "$source_dir" -B "$dir" -D"$switch=$value" -D"$other=OFF" -DBUILD_TESTING=OFF \
+  "${CMAKE:-cmake}" -S "$source_dir" -B "$dir" -D"$switch=$value" -D"$other=OFF" -DBUILD_TESTING=OFF \
     -DDSSPIN_BENCH=OFF >"$dir.log" 2>&1 || outcome=refused
   if [ "$outcome" != "$expected" ]; then
     echo "FAIL: $switch=\"$value\" is $outcome, expected $expected" >&2

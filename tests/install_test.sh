@@ -14,10 +14,11 @@
 #   ds WORK NDS_DIR TOOLCHAIN         install the DS build into WORK/nds and
 #        link tests/consumer for the DS against it
 #
-# CXX, CXXFLAGS and LDFLAGS in the environment are the host build's, so
-# that a sanitized build's library links.
+# CMAKE, CXX, CXXFLAGS and LDFLAGS in the environment are the host build's,
+# so that the same CMake runs and a sanitized build's library links.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
+cmake=${CMAKE:-cmake}
 consumer=$source_dir/tests/consumer
 step=$1
 shift
@@ -32,9 +33,9 @@ configure_and_build() {
   local dir=$1
   shift
   rm -rf "$dir"
-  cmake -S "$consumer" -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >"$dir.configure.log" 2>&1 ||
+  "$cmake" -S "$consumer" -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >"$dir.configure.log" 2>&1 ||
     { cat "$dir.configure.log" >&2; fail "the consumer does not configure"; }
-  cmake --build "$dir" -j2 >"$dir.build.log" 2>&1 ||
+  "$cmake" --build "$dir" -j2 >"$dir.build.log" 2>&1 ||
     { cat "$dir.build.log" >&2; fail "the consumer does not build"; }
 }
 
@@ -51,7 +52,7 @@ tree)
   build=$1 work=$2 nds=$3 web=$4
   prefix=$work/prefix
   rm -rf "$prefix" "$work/stage" && mkdir -p "$work"
-  cmake --install "$build" --prefix "$prefix" >"$work/install.log" ||
+  "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" ||
     fail "cmake --install failed"
   expect() {
     for f in "$@"; do
@@ -110,7 +111,7 @@ tree)
     fail "the desktop entry's icon $icon_name is not installed"
 
   # A staged install (DESTDIR) puts the same files under the stage.
-  DESTDIR=$work/stage cmake --install "$build" --prefix "$prefix" >/dev/null ||
+  DESTDIR=$work/stage "$cmake" --install "$build" --prefix "$prefix" >/dev/null ||
     fail "cmake --install with DESTDIR failed"
   diff <(cd "$prefix" && find . | sort) <(cd "$work/stage$prefix" && find . | sort) ||
     fail "a DESTDIR install differs from a plain one"
@@ -147,7 +148,7 @@ ds)
   work=$1 nds=$2 toolchain=$3
   mkdir -p "$work"
   rm -rf "$work/nds"
-  cmake --install "$nds" --prefix "$work/nds" >"$work/nds-install.log" ||
+  "$cmake" --install "$nds" --prefix "$work/nds" >"$work/nds-install.log" ||
     fail "cmake --install of the DS build failed"
   configure_and_build "$work/ds-consumer" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_PREFIX_PATH="$work/nds"
@@ -159,7 +160,7 @@ ds)
   done
   # The DS's package is not a host project's: its word size differs.
   rm -rf "$work/wrong-target"
-  if cmake -S "$consumer" -B "$work/wrong-target" "${host_compiler[@]}" \
+  if "$cmake" -S "$consumer" -B "$work/wrong-target" "${host_compiler[@]}" \
     -DCMAKE_PREFIX_PATH="$work/nds" >"$work/wrong-target.log" 2>&1; then
     fail "a host project took the DS's package"
   fi
