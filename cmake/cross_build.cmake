@@ -6,13 +6,17 @@
 # OPTION, AUTO (the default) ON or OFF, says whether to make the cross build
 # WHAT. AUTO makes it when the program COMPILER is installed, and looks again
 # at every configure, so installing it later is enough; ON insists on it;
-# OFF never makes it. RESULT is set to the compiler's path, or left false.
+# OFF never makes it; any other value stops the configure. RESULT is set to
+# the compiler's path, or left false.
 function(dsspin_cross_build_wanted option compiler what result)
   set(${option} AUTO CACHE STRING "Cross-build ${what} too: AUTO, ON or OFF")
   set_property(CACHE ${option} PROPERTY STRINGS AUTO ON OFF)
   set(${result} FALSE PARENT_SCOPE)
   string(TOUPPER "${${option}}" mode)
-  if(NOT mode STREQUAL "AUTO" AND NOT ${option})
+  if(NOT mode MATCHES "^(AUTO|ON|OFF)$")
+    message(FATAL_ERROR "${option} is \"${${option}}\": it takes AUTO, ON or OFF")
+  endif()
+  if(mode STREQUAL "OFF")
     return()
   endif()
   string(MAKE_C_IDENTIFIER "DSSPIN_${compiler}" found)

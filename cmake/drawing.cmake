@@ -1,6 +1,8 @@
-# dsspin_drawing_library(NAME): the drawing module as the static library
-# NAME, built for the current target. The fuzz build calls this too, so that
-# its instrumented copy holds the same files with the same per-file flags.
+# dsspin_drawing_library(NAME [COUNT_WORK]): the drawing module as the static
+# library NAME, built for the current target, with its header
+# include/dsspin/draw.h. The fuzz build calls this too, so that its
+# instrumented copy holds the same files with the same per-file flags.
+# COUNT_WORK keeps, on the host, the work counter the tests read.
 #
 # The rotated renderer's kernels are chosen here per target: the stepped
 # one (the DS's) and the portable one everywhere, the x86-64 ones (SSE2 and
@@ -17,6 +19,7 @@ else()
 endif()
 
 function(dsspin_drawing_library name)
+  cmake_parse_arguments(D "COUNT_WORK" "" "" ${ARGN})
   set(dir ${DSSPIN_DRAWING_DIR})
   add_library(${name} STATIC
     ${dir}/draw.cpp
@@ -45,9 +48,17 @@ function(dsspin_drawing_library name)
   # On the host the forward-mapped rotation counts the positions it works
   # out, so that a test can bound its work without timing it; the DS build
   # leaves the count out.
-  if(NOT CMAKE_CROSSCOMPILING)
+  if(D_COUNT_WORK AND NOT CMAKE_CROSSCOMPILING)
     target_compile_definitions(${name} PRIVATE DSSPIN_COUNT_DRAW_WORK)
   endif()
+  # Exactness is the library's own, whoever builds it and with whatever
+  # flags: no product fused into a sum, no fast-math (draw.cpp refuses
+  # what no flag can mend). The header asks nothing of its users.
+  target_compile_options(${name} PRIVATE
+    "$<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-ffp-contract=off;-fno-fast-math>")
+  target_compile_features(${name} PRIVATE cxx_std_20)
   get_filename_component(root ${dir}/.. ABSOLUTE)
-  target_include_directories(${name} PUBLIC ${root}/include ${root}/platform ${root}/source)
+  target_sources(${name} PUBLIC FILE_SET HEADERS BASE_DIRS ${root}/include
+                                FILES ${root}/include/dsspin/draw.h)
+  target_include_directories(${name} PRIVATE ${root}/source)
 endfunction()

@@ -1,9 +1,13 @@
 // The demo's shared declarations: the three frame buffers and every function
-// of the program. A frame buffer is a u16 pointer to pixel (0, 0) of a grid
-// 256 pixels wide; pixel (x, y) is element y * 256 + x.
+// of the program, the drawing routines included. A frame buffer is a u16
+// pointer to pixel (0, 0) of a grid 256 pixels wide; pixel (x, y) is
+// element y * 256 + x.
 #pragma once
 
 #include "ds.h"
+// The drawing routines, from the drawing library, whose header is their
+// manual: pixel format, frame-buffer layout and each routine's contract.
+#include "dsspin/draw.h"
 
 extern u16* video_buffer1; // what the upper screen shows
 extern u16* video_buffer2; // off-screen copy of the upper screen's background
@@ -14,29 +18,3 @@ void prep(void);
 void run(void);
 void wait(u16 milliSecs);
 void splashImage(u16* video_buffer1, u32* imageName);
-
-// The drawing routines (source/draw.cpp, whose opening comment gives the
-// pixel format, the words used and each routine's bounds).
-
-// Pixel primitives
-void drawPixel(u16* video_buffer, u16 x, u16 y, u16 color);
-u16 getPixel(u16* video_buffer, u16 x, u16 y);
-
-// Rotated bitmap renderer (inverse-mapped, restores the background around it)
-int sign(int myNumber);
-int pointInTriangle(int x1, int x2, int x3, int y1, int y2, int y3, int x4, int y4);
-void drawRotatedBitMap(u16* video_buffer_Source, u16* video_buffer_Dest, u16 bufferX,
-                       u16 bufferY, u16* bitmap, u8 bitmapX, u8 bitmapY, u16 width,
-                       u8 height, float angle);
-
-// Forward-mapped rotated bitmap
-void drawBitmapWithBlanks(u16* video_buffer_Source, u16* video_buffer_Dest, u16 bufferX,
-                          u16 bufferY, u16* bitmap, u8 bitmapX, u8 bitmapY, u16 width,
-                          u8 height, float angle);
-
-// Lines, discs and square restores
-void drawLine(u16* video_buffer, int x1, int y1, int x2, int y2);
-void drawBall(u16* video_buffer, int x1, int y1, float myRadius, u16 color);
-float dist(int i, int j, int mx, int my);
-void drawBackBall(u16* video_buffer_Source, u16* video_buffer_Dest, int x1, int y1,
-                  float myRadius);

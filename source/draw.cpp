@@ -1,63 +1,23 @@
-// The drawing module: software drawing into 16-bit frame buffers.
-//
-// Pixels and frame buffers. A pixel is a u16: red in bits 0-4, green 5-9,
-// blue 10-14; with bit 15 set the display shows it. A frame buffer is a u16
-// pointer to pixel (0, 0) with 256 pixels to a row and no gap: pixel
-// (x, y) is element y * 256 + x. The screen shows columns 0-255 of rows
-// 0-191, the visible area; rows from 192 on belong to someone else (below
-// the upper screen lies the off-screen copy of its background). A picture
-// is a u16 pointer to `width` pixels to a row, no header.
-//
-// Words used here, and what they are called elsewhere:
-// - element number: the index of a pixel, in a frame buffer (row * 256 +
-//   column) or in a picture (bitmapX + column + width * (bitmapY + row),
-//   cut to 16 bits, so only the first 65536 pixels of a picture are ever
-//   reached);
-// - screen test: the clip test 0 < column < 256 and 0 < row < 192, worked
-//   on the full ints before they are cut to u16. Column 0 and row 0 never
-//   pass it;
-// - turned back: inverse-mapped. drawRotatedBitMap turns each position of
-//   its box back by the angle to find the picture pixel it shows, so no
-//   holes appear; drawBitmapWithBlanks carries pixels forward instead;
-// - put back: restored, a background pixel copied unchanged from
-//   video_buffer_Source into video_buffer_Dest, which erases what an
-//   earlier call drew there;
-// - drawing box: the turned corners' bounding rectangle widened by one
-//   position on every side; picture run (or span): the stretch of a row of
-//   the box that shows picture pixels; kernel: the loops that draw the runs
-//   on one kind of processor (source/rotated/).
-//
-// Each routine's contract where its arguments leave the visible area. No
-// routine checks or reports anything; beyond what their arithmetic defines
-// they keep these bounds, so no call writes outside the visible area of
-// its frame buffers, reads past the picture, or fails to end:
-// - drawPixel, getPixel: no test at all; the caller keeps x in 0-255 and
-//   y in 0-191.
-// - drawRotatedBitMap: any place, picture size and offset. Only the visible
-//   area is touched: background in columns 0-255 and rows 0-191, picture
-//   pixels in columns 1-255 and rows 1-191. It reads picture elements below
-//   bitmapX + (bitmapY + height) * width only; positions turned back past
-//   that show the background. A NaN or infinite angle draws nothing.
-// - drawBitmapWithBlanks: stores only what passes the screen test, reads
-//   the picture's first 65536 elements at most and never
-//   video_buffer_Source; its work is bounded by the picture's visible part.
-//   A NaN or infinite angle draws nothing.
-// - drawLine: any end points; only the pixels of its path inside the
-//   visible area (columns 0-255, rows 0-191) are stored. rand is called
-//   three times whatever the points.
-// - drawBall, drawBackBall: any centre and radius; every store passes the
-//   screen test and the work is bounded by the screen. A NaN radius draws
-//   nothing.
-// - dist: any four ints; exact where the sum of squares fits an int, the
-//   true distance to float precision elsewhere.
-#include "prep.h"
+// The drawing routines. Their pixel format, the words used and each
+// routine's contract: include/dsspin/draw.h.
+#include "dsspin/draw.h"
 #include "rotated/kernel.h"
 #include "rotated/triangle_tests.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+
+// The library's own flags keep every product rounded before it is added
+// (cmake/drawing.cmake); these are what no flag of ours can mend.
+static_assert(FLT_EVAL_METHOD == 0,
+              "float arithmetic is carried out wider than float here: on 32-bit x86 build "
+              "with -msse2 -mfpmath=sse");
+#ifdef __FAST_MATH__
+#error "the drawing routines must not be built with fast-math"
+#endif
 
 // One address computation and one 16-bit access: the drawing loops call
 // these for every pixel, so they test nothing; callers keep x and y inside

@@ -3,7 +3,7 @@
 // drawing box, worked out once by the entry in draw.cpp.
 #pragma once
 
-#include "ds.h"
+#include "dsspin/draw.h"
 
 // The box is already cut to the visible area: outside it nothing is read or
 // written, so the cut changes no pixel and bounds the work for far-off or

@@ -5,7 +5,7 @@
 // exactly, or says that the fixed point cannot hold it.
 #pragma once
 
-#include "ds.h"
+#include "dsspin/draw.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "rotated/triangle_tests.h"
 
-#include "prep.h"
+#include "dsspin/draw.h"
 
 void drawByTriangleTests(const RotatedCall& c)
 {

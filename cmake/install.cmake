@@ -1,0 +1,71 @@
+# What `cmake --install` puts under the prefix besides the drawing package
+# (drawing_package.cmake). The host build: the program and the examples in
+# bin/, the cartridge images and the web pages its cross builds made in
+# share/dsspin/ and share/dsspin/web/, the README and the licence, the
+# manual page and a desktop menu entry with its icon. The DS build: its
+# cartridge images.
+include(GNUInstallDirs)
+set(DSSPIN_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/dsspin)
+
+# dsspin_install_images(DIR): every cartridge image of the program that a DS
+# build made anywhere under DIR (dsspin.nds and the dsspin-NAME.nds of the
+# other programs; not the emulator tests' probe), into share/dsspin/. The
+# images are looked for when installing, so a program added to the DS build
+# needs no line here.
+function(dsspin_install_images dir)
+  install(CODE "
+    file(GLOB_RECURSE images \"${dir}/dsspin*.nds\")
+    if(NOT EXISTS \"${dir}/dsspin.nds\")
+      message(FATAL_ERROR \"${dir}/dsspin.nds is missing: build before installing\")
+    endif()
+    file(INSTALL \${images} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${DSSPIN_INSTALL_DATADIR}\")")
+endfunction()
+
+if(DSSPIN_ON_DS)
+  dsspin_install_images(${CMAKE_BINARY_DIR})
+  return()
+elseif(DSSPIN_IN_BROWSER)
+  return()
+endif()
+
+# The examples install themselves (examples/CMakeLists.txt).
+install(TARGETS dsspin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+if(DSSPIN_ROM)
+  get_filename_component(_dsspin_nds_dir ${DSSPIN_ROM} DIRECTORY)
+  dsspin_install_images(${_dsspin_nds_dir})
+endif()
+# Every page at the top of the web build, with its script and WebAssembly.
+if(DSSPIN_WEB_SITE)
+  install(CODE "
+    if(NOT EXISTS \"${DSSPIN_WEB_SITE}/index.html\")
+      message(FATAL_ERROR \"${DSSPIN_WEB_SITE}/index.html is missing: build before installing\")
+    endif()
+    file(GLOB files \"${DSSPIN_WEB_SITE}/*.html\" \"${DSSPIN_WEB_SITE}/*.js\"
+                    \"${DSSPIN_WEB_SITE}/*.wasm\" \"${DSSPIN_WEB_SITE}/*.css\")
+    file(INSTALL \${files} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${DSSPIN_INSTALL_DATADIR}/web\")")
+endif()
+
+# The README with the pictures it shows, at the same places beside it.
+install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES docs/demo.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES data/icon.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/data)
+install(FILES examples/blanks.png examples/lines.png examples/balls.png
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# The manual page, written from the program's own --help and --version.
+set(_dsspin_man ${CMAKE_BINARY_DIR}/dsspin.1)
+add_custom_command(OUTPUT ${_dsspin_man}
+  COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:dsspin> -DOUTPUT=${_dsspin_man}
+          -DSUMMARY=${PROJECT_DESCRIPTION} -DDOCDIR=${CMAKE_INSTALL_DOCDIR}
+          -P ${PROJECT_SOURCE_DIR}/cmake/man_page.cmake
+  DEPENDS dsspin ${PROJECT_SOURCE_DIR}/cmake/man_page.cmake
+  COMMENT "Writing the manual page dsspin.1"
+  VERBATIM)
+add_custom_target(dsspin_man ALL DEPENDS ${_dsspin_man})
+install(FILES ${_dsspin_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The desktop menu's entry, with the cartridge's icon as the program's.
+install(FILES data/dsspin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES data/icon.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps
+  RENAME dsspin.png)

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The cross builds' switches, DSSPIN_BUILD_ROM and DSSPIN_BUILD_WEB, take
+# AUTO, ON or OFF in any case; any other value stops the configure with a
+# message that names the switch and the value. Each row configures the
+# source tree afresh in WORK.
+set -euo pipefail
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+work=$1
+failures=0
+
+# row SWITCH VALUE accepted|refused
+row() {
+  local switch=$1 value=$2 expected=$3 dir=$work/$1-${2:-empty}
+  local other=DSSPIN_BUILD_WEB
+  [ "$switch" = DSSPIN_BUILD_WEB ] && other=DSSPIN_BUILD_ROM
+  rm -rf "$dir"
+  local outcome=accepted
+  "${CMAKE:-cmake}" -S "$source_dir" -B "$dir" -D"$switch=$value" -D"$other=OFF" -DBUILD_TESTING=OFF \
+    -DDSSPIN_BENCH=OFF >"$dir.log" 2>&1 || outcome=refused
+  if [ "$outcome" != "$expected" ]; then
+    echo "FAIL: $switch=\"$value\" is $outcome, expected $expected" >&2
+    cat "$dir.log" >&2
+    failures=$((failures + 1))
+  elif [ "$outcome" = refused ] &&
+    ! grep -qF "$switch is \"$value\": it takes AUTO, ON or OFF" "$dir.log"; then
+    echo "FAIL: $switch=\"$value\" is refused without saying why" >&2
+    cat "$dir.log" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+mkdir -p "$work"
+for switch in DSSPIN_BUILD_ROM DSSPIN_BUILD_WEB; do
+  row $switch maybe refused
+  row $switch yes refused
+  row $switch 1 refused
+  row $switch "" refused
+  row $switch off accepted
+  row $switch Off accepted
+done
+# AUTO in any case is accepted whether or not the compiler is installed.
+row DSSPIN_BUILD_ROM auto accepted
+row DSSPIN_BUILD_WEB AUTO accepted
+[ $failures -eq 0 ] || exit 1
+echo "PASS"

@@ -1,0 +1,25 @@
+// Draws the scene with the library and writes what it left, raw, into the
+// file named on the command line.
+#include <dsspin/draw.h>
+
+#include "scene.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: consumer OUTPUT\n");
+        return 2;
+    }
+    const SceneRoutines library = {drawPixel, getPixel, drawRotatedBitMap, drawBitmapWithBlanks,
+                                   drawLine, drawBall, drawBackBall, dist};
+    static SceneOutput out;
+    drawScene(library, out);
+    std::FILE* file = std::fopen(argv[1], "wb");
+    if (!file || std::fwrite(&out, sizeof out, 1, file) != 1 || std::fclose(file) != 0) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    return 0;
+}
