@@ -473,11 +473,15 @@ TEST_F(Picconv, RejectsBadPicturesAndLeavesTheFoldersAsTheyWere)
 TEST_F(Picconv, RejectsBadArguments)
 {
     validPngBytes(dir / "good.png");
-    for (auto [width, height, symbol] : {std::tuple{0, 2, "pic"}, std::tuple{4, -2, "pic"},
-                                         std::tuple{4, 2, "9pic"}, std::tuple{4, 2, "pic;rm"}}) {
+    const std::string notIdentifier = "is not a C identifier";
+    for (auto [width, height, symbol, message] :
+         {std::tuple{0, 2, "pic", "usage"}, std::tuple{4, -2, "pic", "usage"},
+          std::tuple{4, 2, "9pic", notIdentifier.c_str()}, std::tuple{4, 2, "pic;rm", notIdentifier.c_str()},
+          std::tuple{4, 2, "", notIdentifier.c_str()}, std::tuple{4, 2, "caf\xc3\xa9", notIdentifier.c_str()},
+          std::tuple{4, 2, "pic\n#error injected", "symbol 'pic<U+000A>#error injected' is not"}}) {
         Result r = convert(dir / "good.png", width, height, symbol);
-        EXPECT_NE(r.status, 0) << symbol;
-        EXPECT_NE(r.errors.find("usage"), std::string::npos);
+        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 2) << symbol << ": " << r.status;
+        EXPECT_NE(r.errors.find(message), std::string::npos) << symbol << ": " << r.errors;
         EXPECT_TRUE(outputsEmpty());
     }
 }

@@ -8,6 +8,8 @@
 // pixel, so edges are smooth) and a colour function painted through it.
 #include "mkpictures.h"
 
+#include "common/five_bits.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -484,8 +486,7 @@ size_t distinctFifteenBitColours(const Image& img)
 {
     std::set<unsigned> colours;
     for (const Rgb& p : img.pixels) {
-        auto five = [](float v) { return (to8(v) * 31u + 127) / 255; };
-        colours.insert(five(p.r) | five(p.g) << 5 | five(p.b) << 10);
+        colours.insert(tools::fifteenBitColour(to8(p.r), to8(p.g), to8(p.b)));
     }
     return colours.size();
 }

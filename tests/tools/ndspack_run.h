@@ -120,12 +120,14 @@ protected:
 
     Bytes readRom() { return readBytes(dir / "out.nds"); }
 
-    // A run with `args` must exit 1 with `message` and leave no image.
-    void expectRefusal(const std::string& what, const std::string& args, const std::string& message)
+    // A run with `args` must exit with `status` (1 for inputs refused, 2 for
+    // a wrong command line) and `message`, and leave no image.
+    void expectRefusal(const std::string& what, const std::string& args, const std::string& message,
+                       int status = 1)
     {
         fs::remove(dir / "out.nds");
         std::string errors;
-        EXPECT_EQ(pack(args, &errors), 1) << what;
+        EXPECT_EQ(pack(args, &errors), status) << what << ": " << errors;
         EXPECT_NE(errors.find("ndspack: "), std::string::npos) << what << ": " << errors;
         EXPECT_NE(errors.find(message), std::string::npos) << what << ": " << errors;
         EXPECT_FALSE(fs::exists(dir / "out.nds")) << what;
