@@ -25,6 +25,10 @@ struct Progress {
     png_uint_32 width = 0, height = 0;
     bool headerRead = false, ended = false;
     bool palette = false;
+    // libpng ends an image data stream that stops short without a word:
+    // the last row of the last pass must have come.
+    int lastPass = 0;
+    bool lastRowCame = false;
     size_t rowBytes = 0;
     png_bytep pixels = nullptr; // the caller's, once the size is known
 };
@@ -65,7 +69,7 @@ void onHeader(png_structp png, png_infop info)
         png_set_gray_to_rgb(png);
         png_set_add_alpha(png, 0xffff, PNG_FILLER_AFTER);
     }
-    png_set_interlace_handling(png);
+    progress.lastPass = png_set_interlace_handling(png) - 1;
     png_read_update_info(png, info);
     progress.rowBytes = png_get_rowbytes(png, info);
     if (progress.rowBytes != size_t(progress.width) * (progress.palette ? 1 : 8))
@@ -75,13 +79,15 @@ void onHeader(png_structp png, png_infop info)
     png_process_data_pause(png, 1);
 }
 
-void onRow(png_structp png, png_bytep row, png_uint_32 rowNumber, int)
+void onRow(png_structp png, png_bytep row, png_uint_32 rowNumber, int pass)
 {
     Progress& progress = progressOf(png);
-    if (!row)
-        return;
     if (rowNumber >= progress.height)
         png_error(png, "row past the picture's end");
+    if (pass == progress.lastPass && rowNumber == progress.height - 1)
+        progress.lastRowCame = true;
+    if (!row)
+        return;
     png_progressive_combine_row(png, progress.pixels + size_t(rowNumber) * progress.rowBytes, row);
 }
 
@@ -229,6 +235,8 @@ RgbaPicture readPng(const std::string& path, const std::string& name, unsigned w
     std::vector<png_byte> samples(size_t(height) * progress.rowBytes);
     progress.pixels = samples.data();
     refuseUnless(feed(r.png, r.info, r.file, progress, [](const Progress& p) { return p.ended; }));
+    if (!progress.lastRowCame)
+        fail(name + ": corrupt or truncated PNG (the image data ends before the last row)");
 
     RgbaPicture picture;
     picture.width = width;
