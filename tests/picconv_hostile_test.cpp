@@ -31,14 +31,6 @@ void writeBytes(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A file of `size` bytes that holds `bytes` and then a hole: a chunk can
-// declare a gigabyte without the disk holding one.
-void writeSparse(const fs::path& path, const std::string& bytes, uintmax_t size)
-{
-    writeBytes(path, bytes);
-    fs::resize_file(path, size);
-}
-
 // 4 x 2 RGB, two samples past each rounding step of the 8 -> 5 bit rule.
 const std::string kSamples = {char(255), 0, 0, 4, 5, 13, 127, char(128), char(250), char(251), 12, 8,
                               0, char(255), 0, 0, 0, char(255), 40, 80, char(160), 1, 2, 3};
@@ -134,16 +126,8 @@ TEST_F(PicconvHostile, RefusesImageDataPastOrShortOfTheRowsAndHugeChunks)
     const std::string interlacedHeader =
         png_bytes::kSignature +
         png_bytes::chunk("IHDR", png_bytes::bigEndian(4) + png_bytes::bigEndian(2) + std::string{8, 2, 0, 0, 1});
-    // A declared length and nothing behind it but a hole.
-    const auto declared = [&](const char* kind, uint32_t length) {
-        return header + png_bytes::bigEndian(length) + kind;
-    };
-    const struct {
-        const char* name;
-        std::string bytes;
-        uintmax_t sparseSize;
-        std::string fault;
-    } cases[] = {
+    const auto declared = [&](const char* kind, uint32_t length) { return png_bytes::declaredChunk(header, kind, length); };
+    const png_bytes::RefusedFile cases[] = {
         {"rows_run_on", header + png_bytes::chunk("IDAT", png_bytes::deflated(raw + std::string(1 << 20, '\0'))) + end,
          0, "corrupt or truncated PNG (Extra compressed data in IDAT)"},
         {"image_data_after_its_end", header + png_bytes::chunk("IDAT", rows) + png_bytes::chunk("IDAT", "more") + end,
@@ -163,10 +147,7 @@ TEST_F(PicconvHostile, RefusesImageDataPastOrShortOfTheRowsAndHugeChunks)
     };
     for (const auto& c : cases) {
         const fs::path input = dir / (std::string(c.name) + ".png");
-        if (c.sparseSize)
-            writeSparse(input, c.bytes, c.sparseSize);
-        else
-            writeBytes(input, c.bytes);
+        png_bytes::write(input, c);
         const tool_run::Result r = convert(input);
         EXPECT_EQ(r.status, 1) << c.name << ": " << r.errors;
         EXPECT_NE(r.errors.find(input.string() + ": " + c.fault), std::string::npos) << c.name << ": " << r.errors;

@@ -6,6 +6,8 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace png_bytes {
@@ -95,6 +97,29 @@ inline EndlessImage endlessImage(uint32_t width, uint32_t height, int bitDepth, 
     for (int k = 0; k < 16; k++)
         repeated += next;
     return {start(width, height, bitDepth, colourType) + chunk("IDAT", rows + first), chunk("IDAT", repeated)};
+}
+
+// A file a tool must refuse with `fault` in its message. With a sparse
+// size the file is that long, a hole after the bytes: a chunk can declare a
+// gigabyte without the disk holding one.
+struct RefusedFile {
+    const char* name;
+    std::string bytes;
+    uintmax_t sparseSize;
+    std::string fault;
+};
+
+inline void write(const std::filesystem::path& path, const RefusedFile& file)
+{
+    std::ofstream(path, std::ios::binary) << file.bytes;
+    if (file.sparseSize)
+        std::filesystem::resize_file(path, file.sparseSize);
+}
+
+// `start` and then the header of a chunk that declares `length` bytes.
+inline std::string declaredChunk(const std::string& start, const char* kind, uint32_t length)
+{
+    return start + bigEndian(length) + kind;
 }
 
 } // namespace png_bytes

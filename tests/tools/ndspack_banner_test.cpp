@@ -10,16 +10,8 @@ namespace {
 
 using namespace ndspack_test;
 
-class NdsPackBanner : public NdsPack {
+class NdsPackBanner : public NdsPackWithBinaries {
 protected:
-    fs::path arm9, arm7;
-    void SetUp() override
-    {
-        NdsPack::SetUp();
-        arm9 = write("a9.bin", pattern(0x1234, 1));
-        arm7 = write("a7.bin", pattern(0x30, 2));
-    }
-
     // The usual arguments with `bannerArgs` in place of the usual banner.
     std::string withBanner(const std::string& bannerArgs)
     {

@@ -147,4 +147,16 @@ protected:
     }
 };
 
+// With a small ARM9 and ARM7 binary ready, for tests of the other inputs.
+class NdsPackWithBinaries : public NdsPack {
+protected:
+    fs::path arm9, arm7;
+    void SetUp() override
+    {
+        NdsPack::SetUp();
+        arm9 = write("a9.bin", pattern(0x1234, 1));
+        arm7 = write("a7.bin", pattern(0x30, 2));
+    }
+};
+
 } // namespace ndspack_test
