@@ -4,10 +4,14 @@
 // Colours are the file's own numbers, each channel cut to its top 8 bits:
 // no gamma, no colour profile (gAMA, cHRM, sRGB and iCCP are never read, as
 // the DS shows the numbers as they are). libpng holds at most 4 MiB for any
-// one chunk and keeps none but IHDR, PLTE, tRNS, IDAT and IEND; the image
+// one chunk and keeps none but IHDR, PLTE, tRNS, IDAT and IEND. The image
 // data is inflated only as far as the picture's rows go, so the work is
-// bounded by the picture's size, never by what a file declares. The file
-// is read up to its IEND; nothing after that is read.
+// bounded by the picture's size, never by what a file declares: image data
+// past the last row is refused at its first byte, since a file that holds
+// more than its header says is damaged or made to hurt, and a picture the
+// build relies on is not a guess. The file is read, every chunk's checksum
+// checked, up to its IEND, so a file cut short is caught; nothing after IEND
+// is read, as nothing there can be part of the picture.
 #pragma once
 
 #include <cstdint>

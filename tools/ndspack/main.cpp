@@ -3,6 +3,7 @@
 //   ndspack --out FILE.nds --title TITLE --gamecode CODE --makercode MK
 //           --arm9 FILE LOAD ENTRY --arm7 FILE LOAD ENTRY
 //           --banner ICON.png LINE1 LINE2 LINE3
+//   ndspack --help
 //
 // The image holds the header, the two binaries and the banner that loaders'
 // menus show: the icon and three title lines (cartridge.h, banner.h). There
