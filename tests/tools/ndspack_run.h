@@ -9,6 +9,7 @@
 #include <png.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -59,8 +60,10 @@ protected:
 
     void SetUp() override
     {
+        // The process id too: runs of the suite from other trees share /tmp.
         dir = fs::path(::testing::TempDir()) /
-              ("ndspack_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("ndspack_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         icon = dir / "icon.png";
