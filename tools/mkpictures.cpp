@@ -9,6 +9,7 @@
 #include "mkpictures.h"
 
 #include "common/five_bits.h"
+#include "common/refusal.h"
 
 #include <png.h>
 
@@ -532,8 +533,8 @@ RgbaImage toRgba(const Image& img)
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: mkpictures DIR\n");
-        return 2;
+        tools::report("mkpictures", "usage: mkpictures DIR");
+        return tools::kBadUsage;
     }
     const std::string dir = argv[1];
     const std::pair<const char*, Image> pictures[] = {

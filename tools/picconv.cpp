@@ -5,7 +5,8 @@
 // writes DATA_DIR/SYMBOL.bin (raw little-endian 16-bit pixels, top row first),
 // DATA_DIR/SYMBOL.s (that data under the global SYMBOL, followed by a size
 // word) and HEADER_DIR/SYMBOL.h (the declaration the program includes).
-// A picture that is unreadable, of another size, larger than the DS could
+// The picture is read as every tool reads a PNG (common/png_reader.h). A
+// picture that is unreadable, of another size, larger than the DS could
 // hold, not fully opaque or naming a palette entry its palette lacks is a
 // build error: the program has no way to show or even notice a bad picture.
 // A failed run leaves every existing file as it was and removes only the
