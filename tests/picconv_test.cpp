@@ -1,7 +1,8 @@
 // The picture converter run as the build runs it, on tiny PNGs written here.
+#include "support/png_bytes.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
-#include <zlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -329,24 +330,10 @@ void writeBytes(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string bigEndian(uint32_t v)
-{
-    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
-
-std::string pngChunk(const std::string& kind, const std::string& body)
-{
-    std::string typed = kind + body;
-    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()));
-    return bigEndian(uint32_t(body.size())) + typed + bigEndian(uint32_t(crc));
-}
+using png_bytes::bigEndian;
 
 // A PNG signature and the header of a width x height 8-bit RGB picture.
-std::string pngStart(uint32_t width, uint32_t height)
-{
-    const std::string header = bigEndian(width) + bigEndian(height) + std::string{8, 2, 0, 0, 0};
-    return "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header);
-}
+std::string pngStart(uint32_t width, uint32_t height) { return png_bytes::start(width, height); }
 
 // 44 bytes: a chunk that declares 2 GiB of data, of which the file holds 3.
 std::string chunkBomb(const std::string& kind)
@@ -358,8 +345,8 @@ std::string chunkBomb(const std::string& kind)
 std::string hugeHeader(uint32_t side)
 {
     const char emptyDeflate[] = {0x78, char(0x9c), 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
-    return pngStart(side, side) + pngChunk("IDAT", std::string(emptyDeflate, 8)) +
-           pngChunk("IEND", "");
+    return pngStart(side, side) + png_bytes::chunk("IDAT", std::string(emptyDeflate, 8)) +
+           png_bytes::chunk("IEND", "");
 }
 
 // Every refusal: a status of 1 (not a crash), a message naming the file and
@@ -473,11 +460,15 @@ TEST_F(Picconv, RejectsBadPicturesAndLeavesTheFoldersAsTheyWere)
 TEST_F(Picconv, RejectsBadArguments)
 {
     validPngBytes(dir / "good.png");
-    for (auto [width, height, symbol] : {std::tuple{0, 2, "pic"}, std::tuple{4, -2, "pic"},
-                                         std::tuple{4, 2, "9pic"}, std::tuple{4, 2, "pic;rm"}}) {
+    const std::string notIdentifier = "is not a C identifier";
+    for (auto [width, height, symbol, message] :
+         {std::tuple{0, 2, "pic", "usage"}, std::tuple{4, -2, "pic", "usage"},
+          std::tuple{4, 2, "9pic", notIdentifier.c_str()}, std::tuple{4, 2, "pic;rm", notIdentifier.c_str()},
+          std::tuple{4, 2, "", notIdentifier.c_str()}, std::tuple{4, 2, "caf\xc3\xa9", notIdentifier.c_str()},
+          std::tuple{4, 2, "pic\n#error injected", "symbol 'pic<U+000A>#error injected' is not"}}) {
         Result r = convert(dir / "good.png", width, height, symbol);
-        EXPECT_NE(r.status, 0) << symbol;
-        EXPECT_NE(r.errors.find("usage"), std::string::npos);
+        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 2) << symbol << ": " << r.status;
+        EXPECT_NE(r.errors.find(message), std::string::npos) << symbol << ": " << r.errors;
         EXPECT_TRUE(outputsEmpty());
     }
 }

@@ -9,6 +9,9 @@
 #include "mkpictures.h"
 #include "whole_file.h"
 
+#include "common/five_bits.h"
+#include "common/refusal.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -486,8 +489,7 @@ size_t distinctFifteenBitColours(const Image& img)
 {
     std::set<unsigned> colours;
     for (const Rgb& p : img.pixels) {
-        auto five = [](float v) { return (to8(v) * 31u + 127) / 255; };
-        colours.insert(five(p.r) | five(p.g) << 5 | five(p.b) << 10);
+        colours.insert(tools::fifteenBitColour(to8(p.r), to8(p.g), to8(p.b)));
     }
     return colours.size();
 }
@@ -543,8 +545,8 @@ int main(int argc, char** argv)
 {
     files::removeTemporariesOnEndingSignals();
     if (argc != 2) {
-        std::fprintf(stderr, "usage: mkpictures DIR\n");
-        return 2;
+        tools::report("mkpictures", "usage: mkpictures DIR");
+        return tools::kBadUsage;
     }
     const std::string dir = argv[1];
     const std::pair<const char*, Image> pictures[] = {
@@ -563,25 +565,22 @@ int main(int argc, char** argv)
     encoded[COUNT - 1] = encodePng(drawIcon(), true);
     notes[COUNT - 1] = "32 x 32, the menu icon";
 
-    files::NewFile outputs[COUNT];
-    files::NewFile* list[COUNT];
-    std::string why;
-    for (size_t k = 0; k < COUNT; ++k) {
-        list[k] = &outputs[k];
-        if (encoded[k].empty())
-            why = "libpng could not encode it";
-        if (!why.empty() || !outputs[k].open(paths[k].c_str(), files::Links::REFUSE, why) ||
-            !files::writeAll(outputs[k].fd(), encoded[k].data(), encoded[k].size(), why)) {
-            std::fprintf(stderr, "mkpictures: cannot write %s: %s\n", paths[k].c_str(), why.c_str());
-            return 1;
+    return tools::runTool("mkpictures", [&] {
+        files::NewFile outputs[COUNT];
+        files::NewFile* list[COUNT];
+        std::string why;
+        for (size_t k = 0; k < COUNT; ++k) {
+            list[k] = &outputs[k];
+            if (encoded[k].empty())
+                why = "libpng could not encode it";
+            if (!why.empty() || !outputs[k].open(paths[k].c_str(), files::Links::REFUSE, why) ||
+                !files::writeAll(outputs[k].fd(), encoded[k].data(), encoded[k].size(), why))
+                tools::fail("cannot write " + paths[k] + ": " + why);
         }
-    }
-    size_t failed = 0;
-    if (!files::publishTogether(list, COUNT, why, failed)) {
-        std::fprintf(stderr, "mkpictures: cannot write %s: %s\n", paths[failed].c_str(), why.c_str());
-        return 1;
-    }
-    for (size_t k = 0; k < COUNT; ++k)
-        std::printf("%s: %s\n", paths[k].c_str(), notes[k].c_str());
-    return 0;
+        size_t failed = 0;
+        if (!files::publishTogether(list, COUNT, why, failed))
+            tools::fail("cannot write " + paths[failed] + ": " + why);
+        for (size_t k = 0; k < COUNT; ++k)
+            std::printf("%s: %s\n", paths[k].c_str(), notes[k].c_str());
+    });
 }

@@ -4,6 +4,8 @@
 // it stands out against any menu.
 #include "mkpictures.h"
 
+#include "common/five_bits.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -126,9 +128,10 @@ Grid drawGrid()
     return grid;
 }
 
+// The display's level nearest `channel`, written back at 8 bits.
 uint8_t fiveBitLevel(uint32_t channel)
 {
-    const unsigned level = (channel * 31 + 127) / 255;
+    const unsigned level = tools::toFiveBits(channel);
     return uint8_t(level << 3 | level >> 2);
 }
 

@@ -1,7 +1,7 @@
 // One fuzz run of a picture routine (the inverse- or forward-mapped
 // rotation): any ten arguments, a picture of exactly the elements they can
 // reach, and, when the call is small enough to walk the long way, the
-// oracle's result bit for bit.
+// oracle's result bit for bit. Returns what the routine drew.
 #pragma once
 
 #include "fuzz/fuzz_input.h"
@@ -11,8 +11,8 @@
 
 using PictureRoutine = void (*)(u16*, u16*, u16, u16, u16*, u8, u8, u16, u8, float);
 
-inline void fuzzPictureRoutine(PictureRoutine routine, PictureRoutine oracle,
-                               const uint8_t* data, size_t size)
+inline std::vector<u16> fuzzPictureRoutine(PictureRoutine routine, PictureRoutine oracle,
+                                           const uint8_t* data, size_t size)
 {
     FuzzInput input(data, size);
     u16 bufferX = input.take<u16>(), bufferY = input.take<u16>();
@@ -41,4 +41,5 @@ inline void fuzzPictureRoutine(PictureRoutine routine, PictureRoutine oracle,
                bitmapY, width, height, angle);
         FUZZ_CHECK(drawn.same(expected));
     }
+    return std::vector<u16>(drawn.pixels, drawn.pixels + drawn.count);
 }

@@ -94,3 +94,10 @@ for kind in (b"tEXt", b"zTXt", b"iTXt", b"sPLT"):
     put("picconv", kind.decode() + "_bomb", start + struct.pack(">I", 0x7FFFFFFF) + kind + b"abc")
 put("picconv", "huge_header", png(20000, 20000, 2, 8, []))
 put("picconv", "past_palette", png(4, 2, 3, 8, [bytes((0, 1, 2, 0))] * 2, palette))
+
+# Image data that runs on past the last row (a megabyte of zeros in the
+# stream) or stops short of it, and a gamma the converter must not apply.
+raw = b"".join(b"\0" + r for r in rgb)
+put("picconv", "rows_run_on", start + chunk(b"IDAT", zlib.compress(raw + bytes(1 << 20))) + chunk(b"IEND", b""))
+put("picconv", "rows_short", start + chunk(b"IDAT", zlib.compress(raw[:13])) + chunk(b"IEND", b""))
+put("picconv", "gamma", png(4, 2, 2, 8, rgb, chunk(b"gAMA", struct.pack(">I", 100000))))

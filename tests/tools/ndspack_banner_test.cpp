@@ -10,16 +10,8 @@ namespace {
 
 using namespace ndspack_test;
 
-class NdsPackBanner : public NdsPack {
+class NdsPackBanner : public NdsPackWithBinaries {
 protected:
-    fs::path arm9, arm7;
-    void SetUp() override
-    {
-        NdsPack::SetUp();
-        arm9 = write("a9.bin", pattern(0x1234, 1));
-        arm7 = write("a7.bin", pattern(0x30, 2));
-    }
-
     // The usual arguments with `bannerArgs` in place of the usual banner.
     std::string withBanner(const std::string& bannerArgs)
     {
@@ -129,26 +121,27 @@ TEST_F(NdsPackBanner, RefusesIconsAndTitlesNoMenuCanShowWithAMessageAndNoImage)
         const char* what;
         std::string args;
         std::string message;
+        int status = 1;
     } cases[] = {
         {"16 colours", " --banner " + sixteen + lines, "more than 15 colours (the 16th at pixel ("},
         {"a partly transparent pixel", " --banner " + partly + lines, "pixel (5, 3) is partly transparent"},
-        {"33 wide", " --banner " + wide + lines, "33 x 32 pixels, but an icon is 32 x 32"},
-        {"33 tall", " --banner " + tall + lines, "32 x 33 pixels"},
-        {"not a PNG", " --banner " + shellQuoted(notPng.string()) + lines, "cannot read it as a PNG"},
-        {"cut short", " --banner " + shellQuoted(cut.string()) + lines, "PNG"},
-        {"missing icon", " --banner " + shellQuoted((dir / "none.png").string()) + lines, "cannot read it as a PNG"},
+        {"33 wide", " --banner " + wide + lines, "33 x 32, expected 32 x 32"},
+        {"33 tall", " --banner " + tall + lines, "32 x 33, expected 32 x 32"},
+        {"not a PNG", " --banner " + shellQuoted(notPng.string()) + lines, "not a PNG file"},
+        {"cut short", " --banner " + shellQuoted(cut.string()) + lines, "corrupt or truncated PNG"},
+        {"missing icon", " --banner " + shellQuoted((dir / "none.png").string()) + lines, "cannot open"},
         {"three lines too long", iconArg + " " + std::string(124, 'x') + " y z", "take 128 UTF-16 units"},
         {"an empty line", iconArg + " dsspin '' z", "title line '': empty"},
-        {"a tab", iconArg + " dsspin " + shellQuoted("a\tb") + " z", "has a control character"},
-        {"a line break of its own", iconArg + " dsspin " + shellQuoted("a\nb") + " z", "has a control character"},
+        {"a tab", iconArg + " dsspin " + shellQuoted("a\tb") + " z", "'a<U+0009>b': has a character that does not print (U+0009)"},
+        {"a line break of its own", iconArg + " dsspin " + shellQuoted("a\nb") + " z", "'a<U+000A>b': has a character that does not print"},
         {"broken UTF-8", iconArg + " dsspin " + shellQuoted("caf\xc3") + " z", "is not UTF-8"},
         {"an overlong encoding", iconArg + " dsspin " + shellQuoted("\xc0\xaf") + " z", "is not UTF-8"},
         {"an encoded surrogate", iconArg + " dsspin " + shellQuoted("\xed\xa0\x80") + " z", "is not UTF-8"},
         {"a character past U+FFFF", iconArg + " dsspin " + shellQuoted("\xf0\x9f\x9a\x80") + " z", "has a character past U+FFFF"},
-        {"two lines only", iconArg + " dsspin z", "needs 4 value(s)"},
+        {"two lines only", iconArg + " dsspin z", "needs 4 value(s)", 2},
     };
     for (const auto& c : cases)
-        expectRefusal(c.what, withBanner(c.args), c.message);
+        expectRefusal(c.what, withBanner(c.args), c.message, c.status);
 }
 
 } // namespace

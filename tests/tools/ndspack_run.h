@@ -60,9 +60,10 @@ protected:
 
     void SetUp() override
     {
+        // The process id too: runs of the suite from other trees share /tmp.
         dir = fs::path(::testing::TempDir()) /
-              ("ndspack_" + std::to_string(getpid()) + "_" +
-             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("ndspack_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         icon = dir / "icon.png";
@@ -122,12 +123,14 @@ protected:
 
     Bytes readRom() { return readBytes(dir / "out.nds"); }
 
-    // A run with `args` must exit 1 with `message` and leave no image.
-    void expectRefusal(const std::string& what, const std::string& args, const std::string& message)
+    // A run with `args` must exit with `status` (1 for inputs refused, 2 for
+    // a wrong command line) and `message`, and leave no image.
+    void expectRefusal(const std::string& what, const std::string& args, const std::string& message,
+                       int status = 1)
     {
         fs::remove(dir / "out.nds");
         std::string errors;
-        EXPECT_EQ(pack(args, &errors), 1) << what;
+        EXPECT_EQ(pack(args, &errors), status) << what << ": " << errors;
         EXPECT_NE(errors.find("ndspack: "), std::string::npos) << what << ": " << errors;
         EXPECT_NE(errors.find(message), std::string::npos) << what << ": " << errors;
         EXPECT_FALSE(fs::exists(dir / "out.nds")) << what;
@@ -144,6 +147,18 @@ protected:
                 stray.push_back(name);
         }
         return stray;
+    }
+};
+
+// With a small ARM9 and ARM7 binary ready, for tests of the other inputs.
+class NdsPackWithBinaries : public NdsPack {
+protected:
+    fs::path arm9, arm7;
+    void SetUp() override
+    {
+        NdsPack::SetUp();
+        arm9 = write("a9.bin", pattern(0x1234, 1));
+        arm7 = write("a7.bin", pattern(0x30, 2));
     }
 };
 

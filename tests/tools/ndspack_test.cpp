@@ -98,9 +98,10 @@ TEST_F(NdsPack, RefusesBadInputWithAMessageAndNoImage)
         const char* what;
         std::string args;
         std::string message;
+        int status = 1;
     } cases[] = {
-        {"no ARM7", out + codes + good9, "usage"},
-        {"no banner", "--out " + (dir / "out.nds").string() + codes + good9 + good7, "usage"},
+        {"no ARM7", out + codes + good9, "usage", 2},
+        {"no banner", "--out " + (dir / "out.nds").string() + codes + good9 + good7, "usage", 2},
         {"missing file", out + codes + good7 + " --arm9 " + (dir / "nope").string() + " 0x02000000 0x02000000",
          "cannot read ARM9 binary"},
         {"a folder as the ARM9", out + codes + good7 + " --arm9 " + dir.string() + " 0x02000000 0x02000000",
@@ -127,12 +128,12 @@ TEST_F(NdsPack, RefusesBadInputWithAMessageAndNoImage)
          "ARM9 load area 0x02000000 to 0x020003FF overlaps the ARM7 load area 0x02000200 to 0x0200023F"},
         {"ARM9 ending inside the ARM7", out + codes + " --arm9 " + huge.string() + " 0x02000000 0x02000000" +
          " --arm7 " + arm7.string() + " 0x02007FC0 0x02007FC0", "overlaps the ARM7 load area"},
-        {"unknown option", out + codes + good9 + good7 + " --logo x", "unknown argument"},
+        {"unknown option", out + codes + good9 + good7 + " --logo x", "unknown argument", 2},
         {"unwritable output", "--out " + (dir / "no" / "out.nds").string() + banner() + codes + good9 + good7,
          "cannot write '" + (dir / "no" / "out.nds").string() + "': No such file or directory"},
     };
     for (const auto& c : cases)
-        expectRefusal(c.what, c.args, c.message);
+        expectRefusal(c.what, c.args, c.message, c.status);
 }
 
 } // namespace

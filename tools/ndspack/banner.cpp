@@ -1,7 +1,10 @@
 #include "banner.h"
 
+#include "common/text.h"
 #include "crc16.h"
 #include "fail.h"
+
+#include <cstdio>
 
 namespace ndspack {
 namespace {
@@ -18,34 +21,26 @@ void put16(std::vector<uint8_t>& b, uint32_t at, uint16_t value)
     b[at + 1] = value >> 8;
 }
 
-// Decodes one line, refusing what no menu could show: broken UTF-8, control
-// characters, and characters past U+FFFF, which the DS's fonts lack.
+// Decodes one line, refusing what no menu could show: broken UTF-8,
+// characters that do not print (common/text.h), and characters past
+// U+FFFF, which the DS's fonts lack.
 void appendUtf16(const std::string& line, std::u16string& out)
 {
-    const auto refuse = [&](const char* why) { fail("title line '" + line + "': " + why); };
+    const auto refuse = [&](const std::string& why) { fail("title line '" + line + "': " + why); };
     if (line.empty())
         refuse("empty");
     for (size_t i = 0; i < line.size();) {
-        const unsigned char lead = line[i];
-        const int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : -1;
-        if (extra < 0)
-            refuse(lead >= 0xF0 && lead < 0xF8 ? "has a character past U+FFFF" : "is not UTF-8");
-        if (i + extra >= line.size())
+        const tools::Decoded d = tools::decodeUtf8(line, i);
+        if (d.length == 0)
             refuse("is not UTF-8");
-        char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int k = 1; k <= extra; k++) {
-            const unsigned char next = line[i + k];
-            if ((next & 0xC0) != 0x80)
-                refuse("is not UTF-8");
-            c = c << 6 | (next & 0x3F);
-        }
-        const char32_t smallest[] = {0, 0x80, 0x800};
-        if (c < smallest[extra] || (c >= 0xD800 && c < 0xE000))
-            refuse("is not UTF-8");
-        if (c < 0x20 || (c >= 0x7F && c < 0xA0))
-            refuse("has a control character");
-        out += char16_t(c);
-        i += 1 + extra;
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", unsigned(d.character));
+        if (d.character > 0xFFFF)
+            refuse(std::string("has a character past U+FFFF (") + code + ")");
+        if (!tools::prints(d.character))
+            refuse(std::string("has a character that does not print (") + code + ")");
+        out += char16_t(d.character);
+        i += d.length;
     }
 }
 

@@ -1,14 +1,10 @@
-// ndspack reports every refusal by throwing; main prints the message.
+// ndspack refuses as every build tool does (common/refusal.h).
 #pragma once
 
-#include <stdexcept>
-#include <string>
+#include "common/refusal.h"
 
 namespace ndspack {
 
-[[noreturn]] inline void fail(const std::string& message)
-{
-    throw std::runtime_error(message);
-}
+using tools::fail;
 
 } // namespace ndspack

@@ -15,9 +15,10 @@ struct Icon {
     std::array<uint16_t, 16> palette{};                   // 15-bit colours, [0] unused
 };
 
-// Reads a 32 x 32 PNG whose pixels are either fully transparent or opaque,
-// in at most 15 colours as the display shows them (5 bits a channel).
-// Anything else is refused with a message naming the file.
+// Reads a 32 x 32 PNG as every tool does (common/png_reader.h), its pixels
+// either fully transparent or opaque, in at most 15 colours as the display
+// shows them (5 bits a channel). Anything else is refused with a message
+// naming the file.
 Icon readIcon(const std::string& path);
 
 } // namespace ndspack

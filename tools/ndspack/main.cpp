@@ -3,6 +3,7 @@
 //   ndspack --out FILE.nds --title TITLE --gamecode CODE --makercode MK
 //           --arm9 FILE LOAD ENTRY --arm7 FILE LOAD ENTRY
 //           --banner ICON.png LINE1 LINE2 LINE3
+//   ndspack --help
 //
 // The image holds the header, the two binaries and the banner that loaders'
 // menus show: the icon and three title lines (cartridge.h, banner.h). There
@@ -27,6 +28,7 @@ using namespace ndspack;
 namespace {
 
 struct Options {
+    bool help = false;
     std::string out, icon;
     std::vector<std::string> titleLines;
     Cartridge cartridge;
@@ -59,6 +61,20 @@ void checkField(const std::string& value, size_t maxLength, bool exact, const ch
             fail(std::string(what) + " must be upper-case printable ASCII, got '" + value + "'");
 }
 
+constexpr const char* kUsage =
+    "usage: ndspack --out FILE.nds --title TITLE --gamecode CODE --makercode MK "
+    "--arm9 FILE LOAD ENTRY --arm7 FILE LOAD ENTRY --banner ICON.png LINE1 LINE2 LINE3";
+
+constexpr const char* kHelp =
+    "  --out FILE.nds            the cartridge image to write\n"
+    "  --title TITLE             1 to 12 upper-case printable ASCII characters\n"
+    "  --gamecode CODE           exactly 4 of them\n"
+    "  --makercode MK            exactly 2 of them\n"
+    "  --arm9 FILE LOAD ENTRY    the ARM9 binary, its load and entry addresses\n"
+    "  --arm7 FILE LOAD ENTRY    the ARM7 binary, likewise\n"
+    "  --banner ICON.png L1 L2 L3  the menu's 32 x 32 icon and three UTF-8 title lines\n"
+    "  --help                    this text\n";
+
 Options parseArguments(int argc, char** argv)
 {
     Options o;
@@ -68,10 +84,13 @@ Options parseArguments(int argc, char** argv)
         const std::string arg = argv[i];
         const auto value = [&](int count) {
             if (i + count >= argc)
-                fail("option " + arg + " needs " + std::to_string(count) + " value(s)");
+                fail("option " + arg + " needs " + std::to_string(count) + " value(s)", tools::kBadUsage);
             return argv + i + 1;
         };
-        if (arg == "--out") {
+        if (arg == "--help") {
+            o.help = true;
+            return o;
+        } else if (arg == "--out") {
             o.out = value(1)[0];
             i += 1;
         } else if (arg == "--title") {
@@ -97,12 +116,11 @@ Options parseArguments(int argc, char** argv)
             o.titleLines.assign(v + 1, v + 4);
             i += 4;
         } else {
-            fail("unknown argument '" + arg + "'");
+            fail("unknown argument '" + arg + "'; ndspack --help lists the options", tools::kBadUsage);
         }
     }
     if (o.out.empty() || !haveArm9 || !haveArm7 || o.icon.empty())
-        fail("usage: ndspack --out FILE.nds --title TITLE --gamecode CODE --makercode MK "
-             "--arm9 FILE LOAD ENTRY --arm7 FILE LOAD ENTRY --banner ICON.png LINE1 LINE2 LINE3");
+        fail(kUsage, tools::kBadUsage);
     checkField(c.title, 12, false, "title");
     checkField(c.gameCode, 4, true, "game code");
     checkField(c.makerCode, 2, true, "maker code");
@@ -114,17 +132,17 @@ Options parseArguments(int argc, char** argv)
 int main(int argc, char** argv)
 {
     files::removeTemporariesOnEndingSignals();
-    try {
+    return tools::runTool("ndspack", [&] {
         Options o = parseArguments(argc, argv);
+        if (o.help) {
+            std::printf("%s\n%s", kUsage, kHelp);
+            return;
+        }
         Cartridge& c = o.cartridge;
         c.arm9.bytes = readAtMost(c.arm9.path, kLargestBinary, "ARM9 binary");
         c.arm7.bytes = readAtMost(c.arm7.path, kLargestBinary, "ARM7 binary");
         checkPlacement(c);
         c.banner = makeBanner(readIcon(o.icon), o.titleLines);
         writeReplacing(o.out, buildImage(c));
-        return 0;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "ndspack: %s\n", e.what());
-        return 1;
-    }
+    });
 }
