@@ -538,7 +538,7 @@ RgbaImage toRgba(const Image& img)
 } // namespace
 
 // The four pictures written as the build tools write every file
-// (common/whole_file.h): each whole or not at all, all checked before any
+// (files/whole_file.h): each whole or not at all, all checked before any
 // is replaced and then replaced together; a link in a picture's place is
 // refused, never written through.
 int main(int argc, char** argv)

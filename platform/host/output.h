@@ -1,5 +1,5 @@
 // The files the device writes: raw VRAM dumps and PNG screenshots. Every
-// file is written whole or not at all (see common/whole_file.h), so a reader never
+// file is written whole or not at all (see files/whole_file.h), so a reader never
 // sees a half-written one.
 #pragma once
 

@@ -15,7 +15,7 @@ namespace ndspack {
 // the input in messages.
 std::vector<uint8_t> readAtMost(const std::string& path, size_t limit, const std::string& what);
 
-// Writes `bytes` to `path` whole or not at all (common/whole_file.h).
+// Writes `bytes` to `path` whole or not at all (files/whole_file.h).
 // `path` must be absent or a regular file: a device, a FIFO, a folder or a
 // symbolic link is refused, never replaced. On failure nothing is left.
 void writeReplacing(const std::string& path, const std::vector<uint8_t>& bytes);
