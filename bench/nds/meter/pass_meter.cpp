@@ -1,0 +1,141 @@
+#include "pass_meter.h"
+
+#include "prep.h"
+#include "tiny_font.h"
+
+namespace meter {
+namespace {
+
+constexpr u16 rgb(u16 r, u16 g, u16 b) { return (u16)(0x8000u | b << 10 | g << 5 | r); }
+constexpr u16 kPanel = rgb(2, 2, 6);
+constexpr u16 kInk = rgb(31, 31, 31);
+constexpr u16 kInside = rgb(6, 24, 10);
+constexpr u16 kLate = rgb(31, 6, 4);
+constexpr u16 kMark = rgb(31, 28, 4);
+
+// A pass that took more than a frame counts in the last bin.
+constexpr u32 kBins = kLinesPerFrame + 1;
+
+struct Figure {
+    int x;
+    char shown[3]; // what the cells show now; 0 before the first drawing
+};
+
+struct State {
+    u32 passes = 0;
+    u32 lastBlanks = 0;
+    u32 measured = 0;
+    u32 worst = 0;
+    u32 median = 0;
+    u32 bins[kBins] = {};
+    Figure worstFigure{40, {}};
+    Figure medianFigure{112, {}};
+    Figure costFigure{178, {}};
+};
+
+State state;
+
+void fill(u16* screen, int x0, int y0, int x1, int y1, u16 color)
+{
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            drawPixel(screen, (u16)x, (u16)y, color);
+}
+
+void drawText(u16* screen, int x, const char* text)
+{
+    for (; *text; ++text, x += kGlyphAdvance)
+        drawGlyph(screen, x, kTextRow, *text, kInk, kPanel);
+}
+
+// Three cells, the number right-aligned; only the cells whose character
+// changes are drawn again.
+void show(u16* screen, Figure& figure, u32 value)
+{
+    if (value > 999)
+        value = 999;
+    char cells[3] = {' ', ' ', ' '};
+    for (int i = 2; i >= 0; --i) {
+        cells[i] = (char)('0' + value % 10);
+        value /= 10;
+        if (value == 0)
+            break;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (cells[i] == figure.shown[i])
+            continue;
+        drawGlyph(screen, figure.x + i * kGlyphAdvance, kTextRow, cells[i], kInk, kPanel);
+        figure.shown[i] = cells[i];
+    }
+}
+
+void drawColumn(u16* screen, int column, u32 lines)
+{
+    const u16 bar = lines < (u32)kBlankLines ? kInside : kLate;
+    for (u32 height = 1; height <= (u32)kGraphHeight; ++height) {
+        u16 color = kPanel;
+        if (height <= lines)
+            color = bar;
+        else if (height == (u32)kBlankLines + 1)
+            color = kMark;
+        drawPixel(screen, (u16)column, (u16)(kGraphBottom + 1 - height), color);
+    }
+}
+
+// The lower median: the value with (measured - 1) / 2 others below it.
+u32 lowerMedian()
+{
+    u32 below = 0;
+    const u32 wanted = (state.measured - 1) / 2;
+    for (u32 lines = 0;; ++lines) {
+        below += state.bins[lines];
+        if (below > wanted || lines + 1 == kBins)
+            return lines;
+    }
+}
+
+} // namespace
+
+void start(u16* screen)
+{
+    state = State{};
+    fill(screen, 0, kPanelTop, 255, kGraphBottom, kPanel);
+    for (int column = 0; column < 256; ++column)
+        drawPixel(screen, (u16)column, (u16)(kGraphBottom - kBlankLines), kMark);
+    drawText(screen, 4, "WORST");
+    drawText(screen, 72, "MEDIAN");
+    drawText(screen, 142, "METER");
+}
+
+void record(u16* screen, u32 line, u32 blanks)
+{
+    state.passes += 1;
+    const int column = (int)(state.passes & 255);
+    drawPixel(screen, (u16)column, kDataRow, dataPixel(blanks, line));
+    const u32 frames = blanks - state.lastBlanks;
+    state.lastBlanks = blanks;
+    if (state.passes == 1)
+        return;
+
+    const u32 lines = (frames - 1) * kLinesPerFrame
+                      + (line + kLinesPerFrame - kBlankFirstLine) % kLinesPerFrame;
+    drawColumn(screen, column, lines);
+    state.bins[lines < kBins ? lines : kBins - 1] += 1;
+    state.measured += 1;
+    if (lines > state.worst || state.measured == 1)
+        state.worst = lines;
+    state.median = lowerMedian();
+    show(screen, state.worstFigure, state.worst);
+    show(screen, state.medianFigure, state.median);
+}
+
+void showOwnCost(u16* screen, u32 meterLines)
+{
+    show(screen, state.costFigure, meterLines);
+}
+
+u32 worstLines() { return state.worst; }
+u32 medianLines() { return state.median; }
+u32 passesRecorded() { return state.passes; }
+
+} // namespace meter
