@@ -14,28 +14,18 @@ dumps the lower screen too, whose row 191 then holds passes 2-255 and
 """
 import argparse
 import concurrent.futures
-import importlib.machinery
-import importlib.util
 import subprocess
 import sys
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
 import emulator  # noqa: E402
+import meter_script  # noqa: E402
 
-ROOT = Path(__file__).resolve().parents[2]
 BANK = 0x20000
 SHOWN = 192 * 512  # bytes of a screen's 192 shown rows
 UPPER, LOWER = 0x06000000, 0x06200000
 PANEL_TOP, GRAPH_BOTTOM, GRAPH_HEIGHT = 96, 190, 84
-
-
-def read_meter_module():
-    loader = importlib.machinery.SourceFileLoader("read_meter", str(ROOT / "scripts" / "read-meter"))
-    spec = importlib.util.spec_from_loader("read_meter", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
-    return module
 
 
 def run_rom(tools, rom, elf, passes, lower_at, work):
@@ -107,7 +97,7 @@ def main():
     tools = emulator.Tools.from_arguments(args)
     tools.timeout = max(tools.timeout, 60 + args.passes)
     lower_at = [255, args.passes]
-    meter = read_meter_module()
+    meter = meter_script.load()
 
     emulator.end_cleanly_on_sigterm()
     args.work.mkdir(parents=True, exist_ok=True)

@@ -2,8 +2,6 @@
 """scripts/read-meter on made-up data rows: each case is a run of passes
 (the blanks each took and the line it ended on), written into the row as
 the meter writes it, saved as a screenshot or a dump, and read back."""
-import importlib.machinery
-import importlib.util
 import struct
 import subprocess
 import sys
@@ -13,19 +11,15 @@ import zlib
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
-SCRIPT = ROOT / "scripts" / "read-meter"
 BANK = 0x20000
 
 
-def load_reader():
-    loader = importlib.machinery.SourceFileLoader("read_meter", str(SCRIPT))
-    spec = importlib.util.spec_from_loader("read_meter", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
-    return module
+sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
+sys.path.insert(0, str(ROOT / "tests" / "emulator"))
+import meter_script  # noqa: E402
 
-
-reader = load_reader()
+reader = meter_script.load()
+SCRIPT = meter_script.SCRIPT
 
 
 def data_row(ends, background=0x7C1F):

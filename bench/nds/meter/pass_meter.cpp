@@ -35,11 +35,15 @@ struct State {
 
 State state;
 
-void fill(u16* screen, int x0, int y0, int x1, int y1, u16 color)
+// Whole rows, two pixels to a word store: pixel by pixel the panel took
+// about 120 lines, which could push the first wait past a blank and so
+// shift every frame after it against the demo's.
+void fillRows(u16* screen, int firstRow, int lastRow, u16 color)
 {
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x)
-            drawPixel(screen, (u16)x, (u16)y, color);
+    u32* words = (u32*)(screen + firstRow * 256);
+    const u32 pair = (u32)color << 16 | color;
+    for (int i = 0; i < (lastRow - firstRow + 1) * 128; ++i)
+        words[i] = pair;
 }
 
 void drawText(u16* screen, int x, const char* text)
@@ -99,7 +103,7 @@ u32 lowerMedian()
 void start(u16* screen)
 {
     state = State{};
-    fill(screen, 0, kPanelTop, 255, kGraphBottom, kPanel);
+    fillRows(screen, kPanelTop, kGraphBottom, kPanel);
     for (int column = 0; column < 256; ++column)
         drawPixel(screen, (u16)column, (u16)(kGraphBottom - kBlankLines), kMark);
     drawText(screen, 4, "WORST");
