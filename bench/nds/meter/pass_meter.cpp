@@ -6,13 +6,6 @@
 namespace meter {
 namespace {
 
-constexpr u16 rgb(u16 r, u16 g, u16 b) { return (u16)(0x8000u | b << 10 | g << 5 | r); }
-constexpr u16 kPanel = rgb(2, 2, 6);
-constexpr u16 kInk = rgb(31, 31, 31);
-constexpr u16 kInside = rgb(6, 24, 10);
-constexpr u16 kLate = rgb(31, 6, 4);
-constexpr u16 kMark = rgb(31, 28, 4);
-
 // A pass that took more than a frame counts in the last bin.
 constexpr u32 kBins = kLinesPerFrame + 1;
 
@@ -28,9 +21,9 @@ struct State {
     u32 worst = 0;
     u32 median = 0;
     u32 bins[kBins] = {};
-    Figure worstFigure{40, {}};
-    Figure medianFigure{112, {}};
-    Figure costFigure{178, {}};
+    Figure worstFigure{kWorstX, {}};
+    Figure medianFigure{kMedianX, {}};
+    Figure costFigure{kOwnCostX, {}};
 };
 
 State state;
@@ -80,7 +73,7 @@ void drawColumn(u16* screen, int column, u32 lines)
         u16 color = kPanel;
         if (height <= lines)
             color = bar;
-        else if (height == (u32)kBlankLines + 1)
+        else if (height == (u32)kBlankLines)
             color = kMark;
         drawPixel(screen, (u16)column, (u16)(kGraphBottom + 1 - height), color);
     }
@@ -105,7 +98,7 @@ void start(u16* screen)
     state = State{};
     fillRows(screen, kPanelTop, kGraphBottom, kPanel);
     for (int column = 0; column < 256; ++column)
-        drawPixel(screen, (u16)column, (u16)(kGraphBottom - kBlankLines), kMark);
+        drawPixel(screen, (u16)column, (u16)(kGraphBottom + 1 - kBlankLines), kMark);
     drawText(screen, 4, "WORST");
     drawText(screen, 72, "MEDIAN");
     drawText(screen, 142, "METER");
