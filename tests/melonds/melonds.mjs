@@ -30,6 +30,10 @@ const coreOptions = {
   melonds_touch_mode: "disabled", // else a cursor is drawn into the lower screen
 };
 
+// No sound: with it, RetroArch lets a frame wait for the sound card to
+// drain, which paces the run at the DS's speed.
+const retroarchSettings = 'audio_enable = "false"\naudio_sync = "false"\n';
+
 const page = `<!doctype html><html><head><meta charset="utf-8"></head>
 <body style="margin:0"><div style="width:512px;height:768px"><div id="game"></div></div>
 <script>
@@ -43,6 +47,11 @@ const page = `<!doctype html><html><head><meta charset="utf-8"></head>
   window.EJS_disableLocalStorage = true;
   window.EJS_language = "en-US";
   window.EJS_defaultOptions = ${JSON.stringify(coreOptions)};
+  // Before RetroArch starts: its settings, amended.
+  window.EJS_ready = () => window.EJS_emulator.on("saveDatabaseLoaded", FS => {
+    const path = "/home/web_user/.config/retroarch/retroarch.cfg";
+    FS.writeFile(path, new TextDecoder().decode(FS.readFile(path)) + ${JSON.stringify(retroarchSettings)});
+  });
 </script>
 <script src="data/loader.js"></script></body></html>`;
 
@@ -115,9 +124,9 @@ export function packagesInstalled() {
   return existsSync(join(dataDir, "loader.js")) && existsSync(join(coreDir, "melonds-wasm.data"));
 }
 
-// Runs `romPath` for exactly `frames` emulated frames and returns the frame as
-// { width, height, png } (png: the screenshot's bytes).
-export async function runFrames(romPath, frames, { timeoutMs = 600000, log = () => {} } = {}) {
+// Runs `romPath` and returns the frame after exactly each of `stops` emulated
+// frames (ascending), as { frames, width, height, png } (png: its bytes).
+export async function runFrames(romPath, stops, { timeoutMs = 600000, log = () => {} } = {}) {
   if (!packagesInstalled())
     skip("the melonDS core is not installed (scripts/install-deps runs npm ci in tests/web)");
   const rom = readFileSync(romPath);
@@ -150,7 +159,7 @@ export async function runFrames(romPath, frames, { timeoutMs = 600000, log = () 
     }
     log(`started after ${Date.now() - started} ms`);
     log(`core options:\n${await tab.evaluate(() => window.EJS_emulator.gameManager.getCoreOptions())}`);
-    const result = await tab.evaluate(async frames => {
+    const result = await tab.evaluate(async stops => {
       const manager = window.EJS_emulator.gameManager, captured = window.melondsCapture;
       captured.width = manager.getVideoDimensions("width");
       captured.height = manager.getVideoDimensions("height");
@@ -158,7 +167,19 @@ export async function runFrames(romPath, frames, { timeoutMs = 600000, log = () 
       let count = manager.getFrameNum(), idle = 0;
       if (count !== 0)
         return { error: `the core ran ${count} frames before the first step` };
-      while (count < frames) {
+      const shots = [];
+      const keep = () => {
+        const canvas = document.createElement("canvas");
+        canvas.width = captured.width;
+        canvas.height = captured.height;
+        const pixels = new ImageData(captured.frame.slice(), captured.width, captured.height);
+        for (let i = 3; i < pixels.data.length; i += 4)
+          pixels.data[i] = 255; // the X of XRGB
+        canvas.getContext("2d").putImageData(pixels, 0, 0);
+        shots.push({ frames: count, width: captured.width, height: captured.height,
+                     png: canvas.toDataURL("image/png").split(",")[1] });
+      };
+      while (count < stops[stops.length - 1]) {
         const uploads = captured.uploads;
         const handed = window.melondsStep();
         const next = manager.getFrameNum();
@@ -176,21 +197,15 @@ export async function runFrames(romPath, frames, { timeoutMs = 600000, log = () 
           idle = 0;
         }
         count = next;
+        if (count === stops[shots.length])
+          keep();
       }
-      const canvas = document.createElement("canvas");
-      canvas.width = captured.width;
-      canvas.height = captured.height;
-      const pixels = new ImageData(captured.frame, captured.width, captured.height);
-      for (let i = 3; i < pixels.data.length; i += 4)
-        pixels.data[i] = 255; // the X of XRGB
-      canvas.getContext("2d").putImageData(pixels, 0, 0);
-      return { frames: count, width: captured.width, height: captured.height,
-               png: canvas.toDataURL("image/png").split(",")[1] };
-    }, frames);
+      return { shots };
+    }, stops);
     if (result.error)
       throw new Error(`${result.error}\n${messages.join("\n")}`);
-    log(`${frames} frames after ${Date.now() - started} ms`);
-    return { width: result.width, height: result.height, png: Buffer.from(result.png, "base64"), messages };
+    log(`${stops[stops.length - 1]} frames after ${Date.now() - started} ms`);
+    return { messages, shots: result.shots.map(shot => ({ ...shot, png: Buffer.from(shot.png, "base64") })) };
   } finally {
     await browser.close();
   }

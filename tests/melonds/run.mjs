@@ -18,7 +18,7 @@ if (positionals.length !== 1 || !options.out || !Number.isInteger(frames) || fra
 }
 
 const log = options.verbose ? message => console.error(`melonds: ${message}`) : () => {};
-const shot = await runFrames(positionals[0], frames, { log });
+const { shots, messages } = await runFrames(positionals[0], [frames], { log });
 if (options.verbose)
-  console.error(shot.messages.join("\n"));
-writeFileSync(options.out, shot.png);
+  console.error(messages.join("\n"));
+writeFileSync(options.out, shots[0].png);
