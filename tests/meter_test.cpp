@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,25 @@ TEST_F(Meter, GraphColumnIsAsTallAsThePass)
         const std::vector<u16> pixels = column((int)(meter::passesRecorded() % 256));
         for (u32 h = 1; h <= (u32)meter::kGraphHeight; ++h) {
             const u16 want = h <= c.height ? c.bar : h == 71 ? meter::kMark : meter::kPanel;
+            ASSERT_EQ(pixels[h - 1], want) << "height " << h;
+        }
+    }
+}
+
+TEST_F(Meter, GraphColumnsDrawnAgainShowOnlyTheirNewPass)
+{
+    // Over two rounds of the columns each is drawn again at other heights,
+    // inside the blank and past it, taller and shorter than before.
+    auto linesOf = [](u32 n) { return (n * 37 + n / 256 * 11) % 100; };
+    for (u32 n = 2; n <= 601; ++n)
+        recordLines(linesOf(n));
+    for (u32 n = 601 - 255; n <= 601; ++n) {
+        SCOPED_TRACE(testing::Message() << "pass " << n << ", " << linesOf(n) << " lines");
+        const u32 lines = linesOf(n), height = std::min(lines, (u32)meter::kGraphHeight);
+        const u16 bar = lines <= 70 ? meter::kInside : meter::kLate;
+        const std::vector<u16> pixels = column((int)(n % 256));
+        for (u32 h = 1; h <= (u32)meter::kGraphHeight; ++h) {
+            const u16 want = h <= height ? bar : h == 71 ? meter::kMark : meter::kPanel;
             ASSERT_EQ(pixels[h - 1], want) << "height " << h;
         }
     }

@@ -9,9 +9,10 @@ namespace {
 // A pass that took more than a frame counts in the last bin.
 constexpr u32 kBins = kLinesPerFrame + 1;
 
+// Its cells start blank, as the panel is drawn.
 struct Figure {
     int x;
-    char shown[3]; // what the cells show now; 0 before the first drawing
+    char shown[3] = {' ', ' ', ' '}; // what the cells show now
 };
 
 struct State {
@@ -21,9 +22,10 @@ struct State {
     u32 worst = 0;
     u32 median = 0;
     u32 bins[kBins] = {};
-    Figure worstFigure{kWorstX, {}};
-    Figure medianFigure{kMedianX, {}};
-    Figure costFigure{kOwnCostX, {}};
+    u8 heights[256] = {}; // each column's bar as drawn, in pixels
+    Figure worstFigure{kWorstX};
+    Figure medianFigure{kMedianX};
+    Figure costFigure{kOwnCostX};
 };
 
 State state;
@@ -66,16 +68,26 @@ void show(u16* screen, Figure& figure, u32 value)
     }
 }
 
+// A column's bar, drawn only where it differs from the one before it: the
+// pixels between the two heights, or the whole bar where its colour
+// changes (a pass past the blank's end is drawn in another).
 void drawColumn(u16* screen, int column, u32 lines)
 {
-    const u16 bar = lines < (u32)kBlankLines ? kInside : kLate;
-    for (u32 height = 1; height <= (u32)kGraphHeight; ++height) {
+    const u32 height = lines < (u32)kGraphHeight ? lines : (u32)kGraphHeight;
+    const u32 before = state.heights[column];
+    state.heights[column] = (u8)height;
+    const bool late = height >= (u32)kBlankLines, wasLate = before >= (u32)kBlankLines;
+    u32 low = (before < height ? before : height) + 1;
+    const u32 high = before > height ? before : height;
+    if (late != wasLate)
+        low = 1;
+    for (u32 h = low; h <= high; ++h) {
         u16 color = kPanel;
-        if (height <= lines)
-            color = bar;
-        else if (height == (u32)kBlankLines)
+        if (h <= height)
+            color = late ? kLate : kInside;
+        else if (h == (u32)kBlankLines)
             color = kMark;
-        drawPixel(screen, (u16)column, (u16)(kGraphBottom + 1 - height), color);
+        drawPixel(screen, (u16)column, (u16)(kGraphBottom + 1 - h), color);
     }
 }
 
