@@ -20,6 +20,7 @@ struct Image {
 
 const Image kImages[] = {
     {"dsspin.nds", u"dsspin\nA rocket turning at dusk\nThe dsspin project"},
+    {"dsspin-meter.nds", u"dsspin-meter\nThe demo with a pass meter\nThe dsspin project"},
     {"examples/dsspin-blanks.nds", u"dsspin-blanks\nTwo ways to turn a picture\nThe dsspin project"},
     {"examples/dsspin-lines.nds", u"dsspin-lines\nA fan of random-coloured lines\nThe dsspin project"},
     {"examples/dsspin-balls.nds", u"dsspin-balls\nA disc bouncing over a picture\nThe dsspin project"},
