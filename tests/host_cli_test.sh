@@ -78,6 +78,12 @@ header=$(od -An -tx1 -N26 "$work/s.png" | tr -d ' \n')
 [ "$(ls "$work/frames")" = "$(printf 'frame-000001.png\nframe-000002.png\nframe-000003.png')" ] ||
     fail "recorded frames: $(ls "$work/frames")"
 
+# A longer recording, faster than frames are encoded: every frame is there,
+# and the last is the frame shown at power-off.
+expect 0 "" --headless --unpaced --frames 300 --screenshot "$work/last.png" --record "$work/many"
+[ "$(ls "$work/many" | wc -l)" = 300 ] || fail "recorded $(ls "$work/many" | wc -l) of 300 frames"
+cmp -s "$work/many/frame-000300.png" "$work/last.png" || fail "frame 300 is not the power-off screenshot"
+
 # SIGINT and SIGTERM power off cleanly, writing the power-off files.
 for signal in INT TERM; do
     rm -f "$work/v.bin"

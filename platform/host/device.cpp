@@ -12,6 +12,7 @@
 #include "model/fatal.h"
 #include "model/io.h"
 #include "output.h"
+#include "recorder.h"
 #include "model/pacing.h"
 #include "model/vram.h"
 
@@ -46,20 +47,6 @@ uint64_t waitForPacedVBlank()
     return next;
 }
 
-void recordFrame()
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%06llu.png",
-                  static_cast<unsigned long long>(device.frames));
-    const std::string path = std::string(device.options.recordDir) + name;
-    std::string error;
-    if (!writeScreenshot(path.c_str(), presented, error)) {
-        std::fprintf(stderr, "%s: %s\n", model::programName(), error.c_str());
-        device.failedStatus = 1;
-        powerOffRequested = 1;
-    }
-}
-
 [[noreturn]] void powerOff();
 
 void presentAndWaitForVBlank()
@@ -68,8 +55,10 @@ void presentAndWaitForVBlank()
     ++device.frames;
     if (device.options.onFrame && !device.options.onFrame(presented))
         powerOffRequested = 1;
-    if (device.options.recordDir)
-        recordFrame();
+    if (device.options.recordDir && !recordFrame(device.frames, presented)) {
+        device.failedStatus = 1;
+        powerOffRequested = 1;
+    }
 
     const uint64_t lastFrame = device.options.powerOffAtFrame;
     if (powerOffRequested || (lastFrame && device.frames >= lastFrame))
@@ -82,6 +71,8 @@ void presentAndWaitForVBlank()
 void powerOff()
 {
     int status = device.failedStatus;
+    if (device.options.recordDir && !finishRecording())
+        status = 1;
     std::string error;
     if (device.options.saveVram && !writeVramDump(device.options.saveVram, error)) {
         std::fprintf(stderr, "%s: %s\n", model::programName(), error.c_str());
@@ -110,11 +101,14 @@ void start(const Options& options)
     device.options = options;
     device.poweredOnAt = Clock::now();
     powerOffRequested = 0;
+    if (options.recordDir)
+        startRecording(options.recordDir);
     model::ioPowerOn();
 }
 
 void stop()
 {
+    finishRecording();
     model::ioPowerOff();
     model::vramClose();
     device = DeviceState{};
