@@ -30,6 +30,8 @@ struct DeviceState {
     uint64_t frames;
     Clock::time_point poweredOnAt;
     int failedStatus; // set when a frame could not be recorded
+    bool paused;
+    bool advancing; // while paused: one vertical blank is let through
 };
 
 constinit DeviceState device{};
@@ -49,6 +51,21 @@ uint64_t waitForPacedVBlank()
 
 [[noreturn]] void powerOff();
 
+// Held here the program stays in its wait; the clock resumes where it
+// stood, so no vertical blank is skipped for the time paused.
+void holdWhilePaused()
+{
+    const Clock::time_point since = Clock::now();
+    while (device.paused && !device.advancing && !powerOffRequested) {
+        if (device.options.whilePaused)
+            device.options.whilePaused();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    device.advancing = false;
+    device.poweredOnAt += Clock::now() - since;
+}
+
 void presentAndWaitForVBlank()
 {
     model::composeScreens(presented);
@@ -63,6 +80,11 @@ void presentAndWaitForVBlank()
     const uint64_t lastFrame = device.options.powerOffAtFrame;
     if (powerOffRequested || (lastFrame && device.frames >= lastFrame))
         powerOff();
+    if (device.paused) {
+        holdWhilePaused();
+        if (powerOffRequested)
+            powerOff();
+    }
 
     device.vblanks = device.options.paced ? waitForPacedVBlank() : device.vblanks + 1;
     model::ioEnterVBlank();
@@ -121,6 +143,10 @@ uint64_t frameCount() { return device.frames; }
 void composeCurrentScreens(uint16_t* screens) { model::composeScreens(screens); }
 
 void requestPowerOff() { powerOffRequested = 1; }
+
+void setPaused(bool paused) { device.paused = paused; }
+bool paused() { return device.paused; }
+void advanceOneFrame() { device.advancing = device.paused; }
 
 } // namespace host
 

@@ -84,6 +84,7 @@ void initSystem(int argc, char** argv, char**)
                       "Run with --headless to run without a window.");
         std::atexit(host::closeWindow);
         options.onFrame = host::showInWindow;
+        options.whilePaused = host::waitInWindow;
     }
 
     handleEndingSignals();
