@@ -42,10 +42,13 @@ free_display() {
     echo "$n"
 }
 
-# A display that is named but cannot be opened is reported as such.
+# A display that is named but cannot be opened is reported as such, in
+# the program's words alone (no complaint of a library trying Wayland).
 display=$(free_display)
-(unset WAYLAND_DISPLAY SDL_VIDEODRIVER; export DISPLAY=:$display
- expect 2 "cannot open display ':$display'" --frames 1; exit $failures)
+(unset WAYLAND_DISPLAY SDL_VIDEODRIVER XDG_RUNTIME_DIR; export DISPLAY=:$display
+ expect 2 "cannot open display ':$display'" --frames 1
+ grep -qv "^dsspin: \|^Run with --headless" "$logs/err" && fail "other messages: $(cat "$logs/err")"
+ exit $failures)
 failures=$?
 
 # --help and --version print their text or fail: a full disk is no success.

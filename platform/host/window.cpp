@@ -192,6 +192,10 @@ bool openWindow(int scale, std::string& error)
         error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
         return false;
     }
+    // Without a Wayland display SDL would still try Wayland after a failed
+    // X display, and libwayland prints its own complaint before ours.
+    if (!SDL_getenv("WAYLAND_DISPLAY"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = SDL_getenv("SDL_VIDEODRIVER") ? SDL_GetError() : unopenedDisplays();
         return false;
