@@ -145,17 +145,11 @@ void presentAndWaitForVBlank()
         show(true);
         pageHalt(); // switched off: the program is never resumed
     }
-    // Paused (the page's P), the device gives no vertical blank until the
-    // page lets one through (N) or resumes; its clock stands still meanwhile.
-    const bool held = pagePaused();
-    if (held) {
-        show(false);
-        device.poweredOnAt += pageHold();
-    }
     const double now = emscripten_get_now();
+    bool shown = false;
     if (device.paced) {
-        if (!held)
-            show(false);
+        show(false);
+        shown = true;
         // A browser's timer may fire a little early: the blank it woke for
         // must not be waited for again.
         const uint64_t next =
@@ -164,7 +158,16 @@ void presentAndWaitForVBlank()
         device.vblanks = next;
     } else if (now - device.lastShownAt >= SHOW_EVERY_MS) {
         show(false);
+        shown = true;
         pageYield();
+    }
+    // Paused (the page's P, taken while the program waited above), the
+    // device withholds this vertical blank until the page lets one through
+    // (N) or resumes; its clock stands still meanwhile.
+    if (pagePaused()) {
+        if (!shown)
+            show(false);
+        device.poweredOnAt += pageHold();
     }
     model::ioEnterVBlank();
 }
