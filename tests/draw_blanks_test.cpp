@@ -62,7 +62,7 @@ TEST(BitmapWithBlanks, EvenSizesAtAngleZeroAreAPlainCopy)
             EXPECT_EQ(drawn.screen.at(10 + j, 10 + i), (j + 4 * i) | 0x8000);
 }
 
-TEST(BitmapWithBlanks, OddHeightFoldsTwoColumnsTogetherAndTheLastStays)
+TEST(BitmapWithBlanks, OddHeightFoldsTwoColumnsLastStays)
 {
     Drawn drawn(10, 10, 5, 3, 0.0f);
     const int columnOf[5] = {10, 11, 11, 12, 13};

@@ -21,7 +21,7 @@ namespace {
 // bisection, far below the 65535 a row has.
 constexpr unsigned long long kSearchPerRow = 100;
 
-TEST(BitmapWithBlanksWork, WideOrFarOffPicturesCostTheirVisiblePart)
+TEST(BitmapWithBlanksWork, FarOffPicturesCostTheirVisiblePart)
 {
     struct Case {
         u16 width, bufferX, bufferY;

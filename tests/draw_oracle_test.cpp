@@ -164,7 +164,7 @@ const PictureRow kRotatedRows[] = {
 
 class RotatedAgainstOracle : public WithEachKernelAnd<PictureRow> {};
 
-TEST_P(RotatedAgainstOracle, EveryCaseOfTheRow)
+TEST_P(RotatedAgainstOracle, Row)
 {
     guarded::Watchdog watchdog(kCallLimit);
     runRow(row(), [&](const PictureCall& c) {
@@ -199,7 +199,7 @@ const PictureRow kBlanksRows[] = {
 
 class BlanksAgainstOracle : public ::testing::TestWithParam<PictureRow> {};
 
-TEST_P(BlanksAgainstOracle, EveryCaseOfTheRow)
+TEST_P(BlanksAgainstOracle, Row)
 {
     guarded::Watchdog watchdog(kCallLimit);
     runRow(GetParam(), [&](const PictureCall& c) {
@@ -207,7 +207,7 @@ TEST_P(BlanksAgainstOracle, EveryCaseOfTheRow)
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, BlanksAgainstOracle, ::testing::ValuesIn(kBlanksRows),
+INSTANTIATE_TEST_SUITE_P(, BlanksAgainstOracle, ::testing::ValuesIn(kBlanksRows),
                          CASE_ROW_NAMES);
 
 using LineRow = CaseRow<LineCall>;
@@ -242,13 +242,13 @@ const LineRow kLineRows[] = {
 
 class LineAgainstOracle : public ::testing::TestWithParam<LineRow> {};
 
-TEST_P(LineAgainstOracle, EveryCaseOfTheRow)
+TEST_P(LineAgainstOracle, Row)
 {
     guarded::Watchdog watchdog(kCallLimit);
     runRow(GetParam(), [&](const LineCall& c) { return checkLine(c, true, watchdog); });
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LineAgainstOracle, ::testing::ValuesIn(kLineRows), CASE_ROW_NAMES);
+INSTANTIATE_TEST_SUITE_P(, LineAgainstOracle, ::testing::ValuesIn(kLineRows), CASE_ROW_NAMES);
 
 using BallRow = CaseRow<BallCall>;
 
@@ -276,13 +276,13 @@ const BallRow kBallRows[] = {
 
 class BallsAgainstOracle : public ::testing::TestWithParam<BallRow> {};
 
-TEST_P(BallsAgainstOracle, EveryCaseOfTheRow)
+TEST_P(BallsAgainstOracle, Row)
 {
     guarded::Watchdog watchdog(kCallLimit);
     runRow(GetParam(), [&](const BallCall& c) { return checkBalls(c, true, watchdog); });
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, BallsAgainstOracle, ::testing::ValuesIn(kBallRows), CASE_ROW_NAMES);
+INSTANTIATE_TEST_SUITE_P(, BallsAgainstOracle, ::testing::ValuesIn(kBallRows), CASE_ROW_NAMES);
 
 DistCall pointsWithinThirtyThousand(Random& random, int)
 {
@@ -296,11 +296,11 @@ const CaseRow<DistCall> kDistRows[] = {
 
 class DistAgainstOracle : public ::testing::TestWithParam<CaseRow<DistCall>> {};
 
-TEST_P(DistAgainstOracle, EveryCaseOfTheRow)
+TEST_P(DistAgainstOracle, Row)
 {
     runRow(GetParam(), checkDist);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, DistAgainstOracle, ::testing::ValuesIn(kDistRows), CASE_ROW_NAMES);
+INSTANTIATE_TEST_SUITE_P(, DistAgainstOracle, ::testing::ValuesIn(kDistRows), CASE_ROW_NAMES);
 
 } // namespace

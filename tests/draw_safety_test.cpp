@@ -130,7 +130,7 @@ auto pictureCheck(PictureRoutine routine, PictureRoutine oracle, guarded::Watchd
 
 class RotatedOutOfContract : public WithEachKernelAnd<PictureRow> {};
 
-TEST_P(RotatedOutOfContract, EveryCaseStaysInBoundsAndEnds)
+TEST_P(RotatedOutOfContract, InBounds)
 {
     guarded::Watchdog watchdog(kCallLimit);
     runRow(row(), pictureCheck(drawRotatedBitMap, referenceRotatedBitMap, watchdog));
@@ -140,13 +140,13 @@ RUN_WITH_EACH_KERNEL_AND(RotatedOutOfContract, kPictureRows);
 
 class BlanksOutOfContract : public ::testing::TestWithParam<PictureRow> {};
 
-TEST_P(BlanksOutOfContract, EveryCaseStaysInBoundsAndEnds)
+TEST_P(BlanksOutOfContract, InBounds)
 {
     guarded::Watchdog watchdog(kCallLimit);
     runRow(GetParam(), pictureCheck(drawBitmapWithBlanks, referenceBitmapWithBlanks, watchdog));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, BlanksOutOfContract, ::testing::ValuesIn(kPictureRows),
+INSTANTIATE_TEST_SUITE_P(, BlanksOutOfContract, ::testing::ValuesIn(kPictureRows),
                          CASE_ROW_NAMES);
 
 // Any int, often one near the screen or at the ends of the range.
@@ -176,7 +176,7 @@ const CaseRow<LineCall> kLineRows[] = {
 class LineOutOfContract : public ::testing::TestWithParam<CaseRow<LineCall>> {};
 
 // The oracle walks the whole path, so only short lines go to it.
-TEST_P(LineOutOfContract, EveryCaseStaysInBoundsAndEnds)
+TEST_P(LineOutOfContract, InBounds)
 {
     guarded::Watchdog watchdog(kCallLimit);
     runRow(GetParam(), [&](const LineCall& c) {
@@ -186,7 +186,7 @@ TEST_P(LineOutOfContract, EveryCaseStaysInBoundsAndEnds)
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LineOutOfContract, ::testing::ValuesIn(kLineRows), CASE_ROW_NAMES);
+INSTANTIATE_TEST_SUITE_P(, LineOutOfContract, ::testing::ValuesIn(kLineRows), CASE_ROW_NAMES);
 
 BallCall anyCentreAndRadius(Random& random, int)
 {
@@ -200,13 +200,13 @@ const CaseRow<BallCall> kBallRows[] = {
 
 class BallsOutOfContract : public ::testing::TestWithParam<CaseRow<BallCall>> {};
 
-TEST_P(BallsOutOfContract, EveryCaseStaysOnTheScreenAndEnds)
+TEST_P(BallsOutOfContract, OnScreen)
 {
     guarded::Watchdog watchdog(kCallLimit);
     runRow(GetParam(), [&](const BallCall& c) { return checkBalls(c, false, watchdog); });
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, BallsOutOfContract, ::testing::ValuesIn(kBallRows), CASE_ROW_NAMES);
+INSTANTIATE_TEST_SUITE_P(, BallsOutOfContract, ::testing::ValuesIn(kBallRows), CASE_ROW_NAMES);
 
 DistCall anyInts(Random& random, int)
 {
@@ -220,11 +220,11 @@ const CaseRow<DistCall> kDistRows[] = {
 
 class DistOutOfContract : public ::testing::TestWithParam<CaseRow<DistCall>> {};
 
-TEST_P(DistOutOfContract, EveryCaseGivesTheDistance)
+TEST_P(DistOutOfContract, Distance)
 {
     runRow(GetParam(), checkDist);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, DistOutOfContract, ::testing::ValuesIn(kDistRows), CASE_ROW_NAMES);
+INSTANTIATE_TEST_SUITE_P(, DistOutOfContract, ::testing::ValuesIn(kDistRows), CASE_ROW_NAMES);
 
 } // namespace

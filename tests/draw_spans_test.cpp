@@ -151,12 +151,12 @@ const CaseRow<Corners> kCornerRows[] = {
 
 class SpansAgainstTheTests : public ::testing::TestWithParam<CaseRow<Corners>> {};
 
-TEST_P(SpansAgainstTheTests, EveryCaseOfTheRow)
+TEST_P(SpansAgainstTheTests, Row)
 {
     runRow(GetParam(), spansFollowTheTests);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SpansAgainstTheTests, ::testing::ValuesIn(kCornerRows),
+INSTANTIATE_TEST_SUITE_P(, SpansAgainstTheTests, ::testing::ValuesIn(kCornerRows),
                          CASE_ROW_NAMES);
 
 // Edge functions that leave 32 bits in the box are refused: there the plain

@@ -42,10 +42,13 @@ free_display() {
     echo "$n"
 }
 
-# A display that is named but cannot be opened is reported as such.
+# A display that is named but cannot be opened is reported as such, in
+# the program's words alone (no complaint of a library trying Wayland).
 display=$(free_display)
-(unset WAYLAND_DISPLAY SDL_VIDEODRIVER; export DISPLAY=:$display
- expect 2 "cannot open display ':$display'" --frames 1; exit $failures)
+(unset WAYLAND_DISPLAY SDL_VIDEODRIVER XDG_RUNTIME_DIR; export DISPLAY=:$display
+ expect 2 "cannot open display ':$display'" --frames 1
+ grep -qv "^dsspin: \|^Run with --headless" "$logs/err" && fail "other messages: $(cat "$logs/err")"
+ exit $failures)
 failures=$?
 
 # --help and --version print their text or fail: a full disk is no success.
@@ -77,6 +80,12 @@ header=$(od -An -tx1 -N26 "$work/s.png" | tr -d ' \n')
     fail "screenshot is not a 256 x 384 8-bit RGB PNG: $header"
 [ "$(ls "$work/frames")" = "$(printf 'frame-000001.png\nframe-000002.png\nframe-000003.png')" ] ||
     fail "recorded frames: $(ls "$work/frames")"
+
+# A longer recording, faster than frames are encoded: every frame is there,
+# and the last is the frame shown at power-off.
+expect 0 "" --headless --unpaced --frames 300 --screenshot "$work/last.png" --record "$work/many"
+[ "$(ls "$work/many" | wc -l)" = 300 ] || fail "recorded $(ls "$work/many" | wc -l) of 300 frames"
+cmp -s "$work/many/frame-000300.png" "$work/last.png" || fail "frame 300 is not the power-off screenshot"
 
 # SIGINT and SIGTERM power off cleanly, writing the power-off files.
 for signal in INT TERM; do

@@ -35,7 +35,7 @@ TEST_F(HostCompose, DisplayOffShowsWhite)
         ASSERT_EQ(colour, 0x7FFF);
 }
 
-TEST_F(HostCompose, Background3ShowsTheBitmapAndBit15ClearShowsBlack)
+TEST_F(HostCompose, Background3ShowsBitmapBit15ClearBlack)
 {
     showBitmapsOnBothEngines();
     at(0x06000000)[0] = 0x801F;               // main (0, 0): red, shown
@@ -126,7 +126,7 @@ std::vector<uint16_t> perPixel(const Background& b)
     return screen;
 }
 
-TEST_F(HostCompose, EqualsThePerPixelFormulaForEachMatrixSizeAndPlace)
+TEST_F(HostCompose, PerPixelFormulaForEachMatrixSizeAndPlace)
 {
     showBitmapsOnBothEngines();
     vramSetBankB(VRAM_B_MAIN_BG_0x06020000); // 0x06000000-0x0603FFFF; D is not mapped

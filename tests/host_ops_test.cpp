@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST_F(HostDevice, NarrowWritesMergeIntoTheirRegisterAndWideOnesSpanSeveral)
+TEST_F(HostDevice, NarrowWritesMergeWideOnesSpanRegisters)
 {
     busWrite16(REG_DISPCNT, 0x0805);
     busWrite16(REG_DISPCNT + 2, 0x0001);
@@ -154,7 +154,7 @@ const Refusal REFUSALS[] = {
 
 using HostDeviceDeathTest = HostDevice;
 
-TEST_F(HostDeviceDeathTest, WhatTheModelDoesNotCoverStopsWithTheRegisterAndValue)
+TEST_F(HostDeviceDeathTest, UnmodelledValuesStopNamingTheRegister)
 {
     for (const Refusal& r : REFUSALS)
         EXPECT_EXIT(r.access(), ::testing::ExitedWithCode(1), r.message) << r.what;

@@ -99,7 +99,7 @@ bool holdsOutput(const std::string& option, const fs::path& path)
 // Each output option given a symbolic link: to a regular file it writes
 // the file and the link stays; what a pipe or a folder would get is
 // refused the same through a link.
-TEST_F(HostTargets, SymbolicLinksAreWrittenThroughOrRefusedNeverReplaced)
+TEST_F(HostTargets, LinksAreWrittenThroughOrRefused)
 {
     enum Target { REGULAR, MISSING, PIPE, FOLDER, STANDARD_OUTPUT, STDOUT_PIPE };
     const struct {

@@ -13,6 +13,7 @@
 #include "model/fatal.h"
 #include "model/io.h"
 #include "output.h"
+#include "recorder.h"
 #include "model/pacing.h"
 #include "model/vram.h"
 
@@ -30,6 +31,8 @@ struct DeviceState {
     uint64_t frames;
     Clock::time_point poweredOnAt;
     int failedStatus; // set when a frame could not be recorded
+    bool paused;
+    bool advancing; // while paused: one vertical blank is let through
 };
 
 constinit DeviceState device{};
@@ -47,21 +50,22 @@ uint64_t waitForPacedVBlank()
     return next;
 }
 
-void recordFrame()
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%06llu.png",
-                  static_cast<unsigned long long>(device.frames));
-    const std::string path = std::string(device.options.recordDir) + name;
-    std::string error;
-    if (!writeScreenshot(path.c_str(), presented, error)) {
-        std::fprintf(stderr, "%s: %s\n", model::programName(), error.c_str());
-        device.failedStatus = 1;
-        powerOffRequested = 1;
-    }
-}
-
 [[noreturn]] void powerOff();
+
+// Held here the program stays in its wait; the clock resumes where it
+// stood, so no vertical blank is skipped for the time paused.
+void holdWhilePaused()
+{
+    const Clock::time_point since = Clock::now();
+    while (device.paused && !device.advancing && !powerOffRequested) {
+        if (device.options.whilePaused)
+            device.options.whilePaused();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    device.advancing = false;
+    device.poweredOnAt += Clock::now() - since;
+}
 
 void presentAndWaitForVBlank()
 {
@@ -69,12 +73,19 @@ void presentAndWaitForVBlank()
     ++device.frames;
     if (device.options.onFrame && !device.options.onFrame(presented))
         powerOffRequested = 1;
-    if (device.options.recordDir)
-        recordFrame();
+    if (device.options.recordDir && !recordFrame(device.frames, presented)) {
+        device.failedStatus = 1;
+        powerOffRequested = 1;
+    }
 
     const uint64_t lastFrame = device.options.powerOffAtFrame;
     if (powerOffRequested || (lastFrame && device.frames >= lastFrame))
         powerOff();
+    if (device.paused) {
+        holdWhilePaused();
+        if (powerOffRequested)
+            powerOff();
+    }
 
     device.vblanks = device.options.paced ? waitForPacedVBlank() : device.vblanks + 1;
     model::ioEnterVBlank();
@@ -84,6 +95,8 @@ void presentAndWaitForVBlank()
 int writePowerOffFiles()
 {
     int status = device.failedStatus;
+    if (device.options.recordDir && !finishRecording())
+        status = 1;
     std::string error;
     if (device.options.saveVram && !writeVramDump(device.options.saveVram, error)) {
         std::fprintf(stderr, "%s: %s\n", model::programName(), error.c_str());
@@ -118,11 +131,14 @@ void start(const Options& options)
     device.options = options;
     device.poweredOnAt = Clock::now();
     // A request made while the device was starting stands.
+    if (options.recordDir)
+        startRecording(options.recordDir);
     model::ioPowerOn();
 }
 
 void stop()
 {
+    finishRecording();
     model::ioPowerOff();
     model::vramClose();
     device = DeviceState{};
@@ -139,9 +155,15 @@ void requestPowerOff() { powerOffRequested = 1; }
 void powerOffWhilePresenting()
 {
     if (device.options.recordDir)
-        recordFrame();
+        recordFrame(device.frames, presented);
     _exit(writePowerOffFiles());
 }
+
+void powerOffWhileWaiting() { _exit(writePowerOffFiles()); }
+
+void setPaused(bool paused) { device.paused = paused; }
+bool paused() { return device.paused; }
+void advanceOneFrame() { device.advancing = device.paused; }
 
 } // namespace host
 

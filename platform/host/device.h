@@ -42,6 +42,10 @@ namespace host {
 // Called with each presented frame (see composeCurrentScreens); returns
 // false when the user switched the device off (window closed, Esc).
 using FrameListener = bool (*)(const uint16_t* screens);
+// Called over and over while the device is paused; waits a little for the
+// user's input (the window's events), which may resume, advance one frame
+// or power off.
+using PausedListener = void (*)();
 
 struct Options {
     bool paced = false;           // vertical blanks at 59.8261 Hz, else as fast as reached
@@ -51,6 +55,7 @@ struct Options {
     const char* recordDir = nullptr;  // every frame as frame-NNNNNN.png
     bool exitAtPowerOff = false;      // exit the process, else throw PoweredOff
     FrameListener onFrame = nullptr;
+    PausedListener whilePaused = nullptr;
 };
 
 // Thrown from swiWaitForVBlank at power-off when exitAtPowerOff is false.
@@ -80,5 +85,16 @@ void requestPowerOff();
 // frame, writes the power-off files and ends the process with their status
 // at once, without the exit handlers, which could reach the display again.
 [[noreturn]] void powerOffWhilePresenting();
+// The same while the device is paused in Options::whilePaused, where the
+// frame on show has been recorded already.
+[[noreturn]] void powerOffWhileWaiting();
+
+// Paused, the device gives no vertical blank: the program stays in its
+// wait after the frame it presented last, and the device's clock stands
+// still. advanceOneFrame lets one blank through, so the program draws and
+// presents exactly one more frame and waits again.
+void setPaused(bool paused);
+bool paused();
+void advanceOneFrame();
 
 } // namespace host

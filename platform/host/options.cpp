@@ -40,9 +40,16 @@ const char* usageText()
            "  --help              show this text\n"
            "  --version           show the version\n"
            "\n"
-           "In the window: Esc or closing it switches the device off, F12 saves a\n"
-           "screenshot in the current folder. SIGINT, SIGTERM, SIGHUP and the other\n"
-           "signals that end a program switch it off too.\n";
+           "Keys in the window:\n"
+           "  P                   pause or resume (the title says \"paused\")\n"
+           "  N                   while paused, show one more frame\n"
+           "  F11                 fullscreen on or off\n"
+           "  F12                 save a screenshot into the folder dsspin was started\n"
+           "                      from (the path is printed)\n"
+           "  Esc                 switch the device off, as closing the window does\n"
+           "\n"
+           "SIGINT, SIGTERM, SIGHUP and the other signals that end a program switch\n"
+           "the device off too.\n";
 }
 
 bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error)

@@ -33,9 +33,8 @@ bool writeVramDump(const char* path, std::string& error)
     }, error);
 }
 
-bool writeScreenshot(const char* path, const uint16_t* screens, std::string& error)
+bool encodeScreenshot(const uint16_t* screens, std::vector<uint8_t>& png, std::string& why)
 {
-    // Encoded first, so that a write that fails reports the system's reason.
     std::vector<uint8_t> rgb(3 * 2 * model::SCREEN_PIXELS);
     model::screensToRgb(screens, rgb.data());
     png_image image{};
@@ -43,16 +42,34 @@ bool writeScreenshot(const char* path, const uint16_t* screens, std::string& err
     image.width = model::SCREEN_WIDTH;
     image.height = 2 * model::SCREEN_HEIGHT;
     image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> png(PNG_IMAGE_PNG_SIZE_MAX(image));
+    png.resize(PNG_IMAGE_PNG_SIZE_MAX(image));
     png_alloc_size_t size = png.size();
     if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr)) {
-        error = std::string("cannot write ") + path + ": " + image.message;
+        why = image.message;
         png_image_free(&image);
         return false;
     }
-    return writeOutput(path, [&png, size](int fd, std::string& why) {
-        return files::writeAll(fd, png.data(), size, why);
+    png.resize(size);
+    return true;
+}
+
+bool writeEncodedFile(const char* path, const std::vector<uint8_t>& contents, std::string& error)
+{
+    return writeOutput(path, [&contents](int fd, std::string& why) {
+        return files::writeAll(fd, contents.data(), contents.size(), why);
     }, error);
+}
+
+bool writeScreenshot(const char* path, const uint16_t* screens, std::string& error)
+{
+    // Encoded first, so that a write that fails reports the system's reason.
+    std::vector<uint8_t> png;
+    std::string why;
+    if (!encodeScreenshot(screens, png, why)) {
+        error = std::string("cannot write ") + path + ": " + why;
+        return false;
+    }
+    return writeEncodedFile(path, png, error);
 }
 
 bool checkWritableFile(const char* path, std::string& error)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -13,6 +14,11 @@ bool writeVramDump(const char* path, std::string& error);
 
 // Both screens stacked (256 x 384), 8-bit RGB PNG.
 bool writeScreenshot(const char* path, const uint16_t* screens, std::string& error);
+// The same in two steps, for a recording that encodes frames on other
+// threads than the one writing them: the PNG's bytes (false with libpng's
+// reason in `why`), then the file, written whole.
+bool encodeScreenshot(const uint16_t* screens, std::vector<uint8_t>& png, std::string& why);
+bool writeEncodedFile(const char* path, const std::vector<uint8_t>& contents, std::string& error);
 
 // Checks before the run that `path` can later be written: its folder exists
 // and takes a new file, and what the path names (through a symbolic link:

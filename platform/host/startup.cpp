@@ -129,6 +129,7 @@ void initSystem(int argc, char** argv, char**)
             failStart("no display to open the window on (" + error + ")", HEADLESS_HINT);
         on_exit(host::closeWindowAtExit, nullptr);
         options.onFrame = host::showInWindow;
+        options.whilePaused = host::waitInWindow;
     }
     endStartUpIfSignalled();
     if (!host::createOutputs(line, error))

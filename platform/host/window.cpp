@@ -1,11 +1,14 @@
 #include "window.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <ctime>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -25,19 +28,42 @@ SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 Uint64 fpsSince = 0;
 int fpsFrames = 0;
+const uint16_t* shownScreens = nullptr; // the frame on show, for F12
+// Where F12 saves: the folder the program started in, with a '/' at its
+// end. Plain characters, as the window opens before constructors run.
+char startFolder[PATH_MAX + 1];
 
-void saveScreenshotHere(const uint16_t* screens)
+void saveScreenshot()
 {
+    if (!shownScreens)
+        return;
     char name[64];
     const std::time_t now = std::time(nullptr);
     std::strftime(name, sizeof name, "-%Y%m%d-%H%M%S", std::localtime(&now));
-    char path[160];
-    std::snprintf(path, sizeof path, "%.64s%s-%03u.png", model::programName(), name, static_cast<unsigned>(SDL_GetTicks() % 1000));
+    char file[160];
+    std::snprintf(file, sizeof file, "%.64s%s-%03u.png", model::programName(), name,
+                  static_cast<unsigned>(SDL_GetTicks() % 1000));
+    const std::string path = std::string(startFolder) + file;
     std::string error;
-    if (writeScreenshot(path, screens, error))
-        std::fprintf(stderr, "%s: saved %s\n", model::programName(), path);
+    if (writeScreenshot(path.c_str(), shownScreens, error))
+        std::fprintf(stderr, "%s: saved %s\n", model::programName(), path.c_str());
     else
         std::fprintf(stderr, "%s: %s\n", model::programName(), error.c_str());
+}
+
+void setTitle(const char* state)
+{
+    char title[128];
+    std::snprintf(title, sizeof title, "%.64s - %s", model::programName(), state);
+    SDL_SetWindowTitle(window, title);
+}
+
+void showPaused()
+{
+    char state[48];
+    std::snprintf(state, sizeof state, "paused at frame %llu",
+                  static_cast<unsigned long long>(frameCount()));
+    setTitle(state);
 }
 
 void showFramesPerSecond()
@@ -47,26 +73,89 @@ void showFramesPerSecond()
     const double seconds = static_cast<double>(now - fpsSince) / SDL_GetPerformanceFrequency();
     if (seconds < 1.0) // long enough that whole frames do not make the rate jump
         return;
-    char title[96];
-    std::snprintf(title, sizeof title, "%.64s - %.1f fps", model::programName(), fpsFrames / seconds);
-    SDL_SetWindowTitle(window, title);
+    char state[32];
+    std::snprintf(state, sizeof state, "%.1f fps", fpsFrames / seconds);
+    setTitle(state);
     fpsSince = now;
     fpsFrames = 0;
 }
 
-// Returns false when the user asked to switch off.
-bool handleEvents(const uint16_t* screens)
+// The largest whole scale that fits the window (at least 1, cropped when
+// even that does not fit), centred, with black around it.
+void present()
 {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT)
-            return false;
-        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)
-            return false;
-        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F12 && !event.key.repeat)
-            saveScreenshotHere(screens);
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer, &width, &height);
+    const int scale = std::max(1, std::min(width / WIDTH, height / HEIGHT));
+    const SDL_Rect place{(width - WIDTH * scale) / 2, (height - HEIGHT * scale) / 2, WIDTH * scale,
+                         HEIGHT * scale};
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, &place);
+    SDL_RenderPresent(renderer);
+}
+
+void togglePause()
+{
+    setPaused(!paused());
+    if (paused()) {
+        showPaused();
+    } else {
+        setTitle("resumed");
+        fpsSince = SDL_GetPerformanceCounter();
+        fpsFrames = 0;
+    }
+}
+
+void toggleFullscreen()
+{
+    const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN;
+    if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        std::fprintf(stderr, "%s: cannot toggle fullscreen: %s\n", model::programName(), SDL_GetError());
+}
+
+// Returns false when the user asked to switch off.
+bool handleEvent(const SDL_Event& event)
+{
+    if (event.type == SDL_QUIT)
+        return false;
+    if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+        present();
+    if (event.type != SDL_KEYDOWN || event.key.repeat)
+        return true;
+    switch (event.key.keysym.sym) {
+    case SDLK_ESCAPE: return false;
+    case SDLK_p: togglePause(); break;
+    case SDLK_n: advanceOneFrame(); break;
+    case SDLK_F11: toggleFullscreen(); break;
+    case SDLK_F12: saveScreenshot(); break;
+    default: break;
     }
     return true;
+}
+
+bool handleEvents()
+{
+    SDL_Event event;
+    bool on = true;
+    while (SDL_PollEvent(&event))
+        on = handleEvent(event) && on;
+    return on;
+}
+
+// The largest scale at which the window fits the screen's usable area.
+int fittingScale(int scale)
+{
+    SDL_Rect room;
+    if (SDL_GetDisplayUsableBounds(0, &room) != 0)
+        return scale;
+    const int fits = std::max(1, std::min(room.w / WIDTH, room.h / HEIGHT));
+    if (scale <= fits)
+        return scale;
+    std::fprintf(stderr, "%s: --scale %d does not fit the screen (%d x %d usable): using scale %d\n",
+                 model::programName(), scale, room.w, room.h, fits);
+    return fits;
 }
 
 // SDL falls back to drivers that draw nowhere when there is no display;
@@ -104,6 +193,14 @@ bool showing = false;
     _exit(1);
 }
 
+// The same while paused, where the frame on show is already recorded.
+[[noreturn]] void giveUpWaiting(GiveUp why)
+{
+    if (why == GiveUp::SIGNALLED)
+        powerOffWhileWaiting();
+    giveUpShowing(why);
+}
+
 std::atomic<int> exitStatus{0};
 
 [[noreturn]] void giveUpClosing(GiveUp) { _exit(exitStatus); }
@@ -132,6 +229,10 @@ bool openWindow(int scale, std::string& error, GiveUpAction giveUp)
         error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
         return false;
     }
+    // Without a Wayland display SDL would still try Wayland after a failed
+    // X display, and libwayland prints its own complaint before ours.
+    if (!SDL_getenv("WAYLAND_DISPLAY"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = SDL_getenv("SDL_VIDEODRIVER") ? SDL_GetError() : unopenedDisplays();
         return false;
@@ -142,6 +243,7 @@ bool openWindow(int scale, std::string& error, GiveUpAction giveUp)
         SDL_Quit();
         return false;
     }
+    scale = fittingScale(scale);
     window = SDL_CreateWindow(model::programName(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                               WIDTH * scale, HEIGHT * scale, SDL_WINDOW_RESIZABLE);
     if (window)
@@ -154,8 +256,11 @@ bool openWindow(int scale, std::string& error, GiveUpAction giveUp)
         closeWindow();
         return false;
     }
-    // Letterboxes on resize so the screens keep their shape.
-    SDL_RenderSetLogicalSize(renderer, WIDTH, HEIGHT);
+    // F12 saves here though the program may change folder.
+    if (!getcwd(startFolder, PATH_MAX))
+        startFolder[0] = '\0'; // then the current folder, wherever that is
+    else if (startFolder[1])
+        std::strcat(startFolder, "/");
     fpsSince = SDL_GetPerformanceCounter();
     return true;
 }
@@ -197,14 +302,28 @@ bool showInWindow(const uint16_t* screens)
     static std::vector<uint8_t> rgb(3 * WIDTH * HEIGHT);
     model::screensToRgb(screens, rgb.data());
     SDL_UpdateTexture(texture, nullptr, rgb.data(), 3 * WIDTH);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
-    showFramesPerSecond();
-    const bool on = handleEvents(screens);
+    shownScreens = screens;
+    present();
+    if (paused())
+        showPaused();
+    else
+        showFramesPerSecond();
+    const bool on = handleEvents();
     showing = false;
     return on;
+}
+
+void waitInWindow()
+{
+    WatchedCall call(giveUpWaiting);
+    showing = true;
+    SDL_Event event;
+    // Short, so that a signal's power-off is not kept waiting.
+    if (SDL_WaitEventTimeout(&event, 50) && !handleEvent(event))
+        requestPowerOff();
+    if (!handleEvents())
+        requestPowerOff();
+    showing = false;
 }
 
 } // namespace host

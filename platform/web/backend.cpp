@@ -24,6 +24,10 @@
 // (beside 48 µs for the browser's turn of its event loop, and about 420 µs
 // for a frame's pass and compose, which it leaves unchanged within noise).
 //
+// Pausing: the page's controls pause and resume the device and let one
+// vertical blank through while paused (window.dsspin.paused); a paused
+// program stays suspended in swiWaitForVBlank, as on the host device.
+//
 // Limits: options come from the URL (?frames=N, ?unpaced) and none of the
 // host device's files are written; VRAM that no bank maps does not fault.
 // After power-off (?frames=N) the program stays suspended for good.
@@ -58,6 +62,8 @@ EM_ASYNC_JS(void, pageSleepUntil, (double milliseconds), {
 });
 EM_ASYNC_JS(void, pageYield, (), { await Module.dsspinYield(); });
 EM_ASYNC_JS(void, pageHalt, (), { await new Promise(() => {}); });
+EM_JS(bool, pagePaused, (), { return Module.dsspinPaused(); });
+EM_ASYNC_JS(double, pageHold, (), { return await Module.dsspinHold(); });
 EM_JS(void, pageProgramName, (char* buffer, int size), { stringToUTF8(thisProgram, buffer, size); });
 EM_JS(int, pageOptionsLength, (), { return lengthBytesUTF8(Module.dsspinOptions.join("\n")); });
 EM_JS(void, pageOptions, (char* buffer, int size), {
@@ -140,8 +146,10 @@ void presentAndWaitForVBlank()
         pageHalt(); // switched off: the program is never resumed
     }
     const double now = emscripten_get_now();
+    bool shown = false;
     if (device.paced) {
         show(false);
+        shown = true;
         // A browser's timer may fire a little early: the blank it woke for
         // must not be waited for again.
         const uint64_t next =
@@ -150,7 +158,16 @@ void presentAndWaitForVBlank()
         device.vblanks = next;
     } else if (now - device.lastShownAt >= SHOW_EVERY_MS) {
         show(false);
+        shown = true;
         pageYield();
+    }
+    // Paused (the page's P, taken while the program waited above), the
+    // device withholds this vertical blank until the page lets one through
+    // (N) or resumes; its clock stands still meanwhile.
+    if (pagePaused()) {
+        if (!shown)
+            show(false);
+        device.poweredOnAt += pageHold();
     }
     model::ioEnterVBlank();
 }

@@ -39,7 +39,7 @@ class WithEachKernel : public ::testing::TestWithParam<std::string> {
 };
 
 #define RUN_WITH_EACH_KERNEL(Suite)                                                      \
-    INSTANTIATE_TEST_SUITE_P(Kernels, Suite, ::testing::ValuesIn(rotatedKernelNames()), \
+    INSTANTIATE_TEST_SUITE_P(, Suite, ::testing::ValuesIn(rotatedKernelNames()),        \
                              [](const auto& info) { return info.param; })
 
 // A suite over every kernel and every row of a table: Suite.Case/avx2_row.
@@ -54,7 +54,7 @@ private:
 
 #define RUN_WITH_EACH_KERNEL_AND(Suite, rows)                                              \
     INSTANTIATE_TEST_SUITE_P(                                                              \
-        Kernels, Suite,                                                                    \
+        , Suite,                                                                           \
         ::testing::Combine(::testing::ValuesIn(rotatedKernelNames()), ::testing::ValuesIn(rows)), \
         [](const auto& info) {                                                             \
             return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;           \

@@ -28,7 +28,7 @@ protected:
     }
 };
 
-TEST_F(NdsPackBanner, HoldsTheIconItsPaletteAndTheTitlesUnderTheirCrc)
+TEST_F(NdsPackBanner, HoldsIconPaletteAndTitlesUnderCrc)
 {
     std::string errors;
     ASSERT_EQ(pack(standardArgs(arm9, arm7), &errors), 0) << errors;
@@ -95,7 +95,7 @@ TEST_F(NdsPackBanner, AcceptsEveryPngFormOfAnIcon)
     }
 }
 
-TEST_F(NdsPackBanner, RefusesIconsAndTitlesNoMenuCanShowWithAMessageAndNoImage)
+TEST_F(NdsPackBanner, RefusesIconsAndTitlesNoMenuCanShow)
 {
     std::vector<uint8_t> rgba = testIconRgba();
     const auto variant = [&](const char* name, const std::function<void(std::vector<uint8_t>&)>& change,

@@ -26,7 +26,7 @@ const Image kImages[] = {
     {"examples/dsspin-balls.nds", u"dsspin-balls\nA disc bouncing over a picture\nThe dsspin project"},
 };
 
-TEST(RomImage, BinariesClearOfTheSecureAreaAndTheBannerOfEachProgram)
+TEST(RomImage, BinariesClearOfSecureAreaAndBanner)
 {
     const std::vector<uint16_t> icon = pngColours(DSSPIN_ICON);
     ASSERT_EQ(icon.size(), 32u * 32u) << DSSPIN_ICON;

@@ -7,7 +7,13 @@
 //   periods pass. Only this lower bound is firm; a busy machine can only
 //   make the page slower;
 // - the canvas is scaled by the largest whole number of device pixels that
-//   fits the window (at least 1), with nearest-neighbour sampling.
+//   fits the window (at least 1), with nearest-neighbour sampling, also
+//   fullscreen;
+// - the controls: pause (P) holds the program at its frame, one frame (N)
+//   while paused shows exactly one more, resume runs on, restart starts
+//   the program again; the frame counter shows the frame, the tab's title
+//   stays as it is, the canvas has a label;
+// - opened as a file://, the page says it must be served.
 //   node check_page.mjs --site DIR
 import { parseArgs } from "node:util";
 
@@ -22,11 +28,92 @@ const refused = [
   ["?unpaced=1", "dsspin: option --unpaced takes no value"],
   ["?save-vram=vram.bin", "dsspin: a page takes only ?frames=N and ?unpaced"],
   ["?headless", "dsspin: a page takes only ?frames=N and ?unpaced"],
+  ["?%", "dsspin: the address's query '?%' is not valid percent-encoding"],
+  ["?frames=%E0%A4%A", "dsspin: the address's query '?frames=%E0%A4%A' is not valid percent-encoding"],
 ];
 
 // [window width, height, device pixel ratio, device pixels per DS pixel]
-const scales = [[300, 400, 1, 1], [900, 900, 1, 2], [1400, 1300, 1, 3], [900, 900, 2, 4],
-                [700, 700, 1.5, 2]];
+// The page's text takes about 200 pixels of the height.
+const scales = [[300, 400, 1, 1], [900, 1000, 1, 2], [1400, 1400, 1, 3], [900, 1000, 2, 4],
+                [700, 800, 1.5, 2]];
+
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+const until = (page, condition, argument) =>
+  page.waitForFunction(condition, { polling: 10, timeout: 10000 }, argument);
+const shown = page => page.evaluate(() => ({
+  frame: window.dsspin.frame, paused: window.dsspin.paused,
+  counter: document.getElementById("counter").textContent }));
+
+async function checkControls() {
+  const { page } = await openPage(browser, server.address);
+  const title = await page.title();
+  await until(page, () => window.dsspin.frame >= 5);
+  const look = await page.evaluate(() => ({
+    heading: document.querySelector("h1").textContent,
+    about: document.getElementById("about").textContent,
+    label: document.getElementById("screens").getAttribute("aria-label") }));
+  if (look.heading !== "dsspin" || !look.about.includes("rocket") || !look.label)
+    fail(`the page's heading "${look.heading}", text "${look.about}", canvas label "${look.label}"`);
+
+  await page.keyboard.press("p");
+  await until(page, () => window.dsspin.paused);
+  const held = (await shown(page)).frame;
+  await sleep(500);
+  let seen = await shown(page);
+  if (seen.frame !== held || seen.counter !== `frame ${held}`)
+    fail(`paused at frame ${held}, then frame ${seen.frame}, the counter "${seen.counter}"`);
+
+  for (const [how, act] of [["N", () => page.keyboard.press("n")],
+                            ["the one-frame button", () => page.click("#step")]]) {
+    const before = (await shown(page)).frame;
+    await act();
+    await until(page, frame => window.dsspin.frame > frame, before);
+    await sleep(300);
+    seen = await shown(page);
+    if (seen.frame !== before + 1 || !seen.paused || seen.counter !== `frame ${before + 1}`)
+      fail(`${how} while paused: from frame ${before} to ${seen.frame}, paused ${seen.paused}, ` +
+           `the counter "${seen.counter}"; expected one frame more, still paused`);
+  }
+
+  await page.click("#pause");
+  await until(page, frame => !window.dsspin.paused && window.dsspin.frame > frame + 70, held);
+  if (await page.title() !== title || title.includes("fps"))
+    fail(`the tab's title changed from "${title}" to "${await page.title()}"`);
+
+  await page.keyboard.press("f");
+  await until(page, () => document.fullscreenElement !== null);
+  await sleep(100);
+  const box = await page.evaluate(() => {
+    const canvas = document.getElementById("screens").getBoundingClientRect();
+    return { left: canvas.left, top: canvas.top, width: canvas.width, height: canvas.height,
+             screenWidth: innerWidth, screenHeight: innerHeight, ratio: devicePixelRatio };
+  });
+  const scale = box.width * box.ratio / 256;
+  const largest = Math.floor(Math.min(box.screenWidth / 256, box.screenHeight / 384) * box.ratio);
+  if (scale !== largest || box.height * box.ratio !== 384 * scale ||
+      Math.abs(2 * box.left + box.width - box.screenWidth) > 1 ||
+      Math.abs(2 * box.top + box.height - box.screenHeight) > 1)
+    fail(`fullscreen: the canvas is ${JSON.stringify(box)}; expected scale ${largest}, centred`);
+  await page.keyboard.press("f");
+  await until(page, () => document.fullscreenElement === null);
+
+  const before = (await shown(page)).frame;
+  await Promise.all([page.waitForNavigation(), page.click("#restart")]);
+  await until(page, () => window.dsspin && window.dsspin.frame >= 1);
+  seen = await shown(page);
+  if (seen.frame >= before)
+    fail(`restarted at frame ${before}, the program went on to frame ${seen.frame}`);
+  await page.close();
+}
+
+async function checkOpenedAsFile() {
+  const { page } = await openPage(browser, `file://${options.site}/index.html`);
+  await waitUntilStopped(page, 5000);
+  const message = await page.evaluate(() => document.getElementById("status").textContent);
+  if (!message.includes("must be served") || !message.includes("scripts/serve-web"))
+    fail(`opened as a file, the page says "${message}"`);
+  await page.close();
+}
 
 const browser = await launchBrowser();
 const server = await serve(options.site);
@@ -60,6 +147,9 @@ try {
            `${seen.height} device pixels, ${seen.rendering}; expected ${256 * scale} x ${384 * scale}, pixelated`);
     await page.close();
   }
+
+  await checkControls();
+  await checkOpenedAsFile();
 
   const PERIOD_MS = 1000 / 59.8261;
   const { page } = await openPage(browser, `${server.address}?frames=60`);

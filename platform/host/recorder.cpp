@@ -1,0 +1,152 @@
+#include "recorder.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/compose.h"
+#include "model/fatal.h"
+#include "output.h"
+
+namespace host {
+namespace {
+
+struct Frame {
+    uint64_t number;
+    std::vector<uint16_t> screens;
+};
+
+struct Encoded {
+    std::vector<uint8_t> png;
+    std::string error; // set when encoding failed
+};
+
+class Recorder {
+public:
+    explicit Recorder(const char* folder) : folder_(folder)
+    {
+        // One frame takes a single core about 1.5 frame periods to encode;
+        // three workers keep up with room for a busy machine.
+        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        const unsigned encoders = std::min(4u, cores - 1);
+        limit_ = 3 * encoders;
+        for (unsigned i = 0; i < encoders; ++i)
+            threads_.emplace_back([this] { encode(); });
+        threads_.emplace_back([this] { write(); });
+    }
+
+    bool add(uint64_t number, const uint16_t* screens)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return inFlight_ < limit_ || failed_; });
+        if (failed_)
+            return false;
+        toEncode_.push_back({number, {screens, screens + 2 * model::SCREEN_PIXELS}});
+        ++inFlight_;
+        if (next_ == 0)
+            next_ = number;
+        changed_.notify_all();
+        return true;
+    }
+
+    bool finish()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+            changed_.notify_all();
+        }
+        for (std::thread& thread : threads_)
+            thread.join();
+        return !failed_;
+    }
+
+private:
+    void encode()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return !toEncode_.empty() || closing_; });
+            if (toEncode_.empty())
+                return;
+            Frame frame = std::move(toEncode_.front());
+            toEncode_.pop_front();
+            lock.unlock();
+            Encoded result;
+            if (!encodeScreenshot(frame.screens.data(), result.png, result.error) && result.error.empty())
+                result.error = "cannot encode the frame";
+            lock.lock();
+            encoded_.emplace(frame.number, std::move(result));
+            changed_.notify_all();
+        }
+    }
+
+    // In frame order, so that a write that fails (a full disk) leaves
+    // exactly the frames before it.
+    void write()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return encoded_.count(next_) || (closing_ && inFlight_ == 0); });
+            const auto found = encoded_.find(next_);
+            if (found == encoded_.end())
+                return;
+            const Encoded result = std::move(found->second);
+            encoded_.erase(found);
+            const bool skip = failed_;
+            lock.unlock();
+            char name[32];
+            std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(next_));
+            const std::string path = folder_ + name;
+            std::string error = result.error.empty() ? "" : "cannot write " + path + ": " + result.error;
+            const bool ok = skip || (error.empty() && writeEncodedFile(path.c_str(), result.png, error));
+            if (!ok)
+                std::fprintf(stderr, "%s: %s\n", model::programName(), error.c_str());
+            lock.lock();
+            failed_ = failed_ || !ok;
+            ++next_;
+            --inFlight_;
+            changed_.notify_all();
+        }
+    }
+
+    const std::string folder_;
+    size_t limit_ = 0;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Frame> toEncode_;
+    std::map<uint64_t, Encoded> encoded_;
+    uint64_t next_ = 0; // the frame to write next
+    size_t inFlight_ = 0; // queued, being encoded or waiting to be written
+    bool closing_ = false;
+    bool failed_ = false;
+};
+
+// Made at start-up and never destroyed: a run that stops on a fatal error
+// exits with its threads still waiting, and must not destroy what they use.
+Recorder* recorder = nullptr;
+
+} // namespace
+
+void startRecording(const char* folder) { recorder = new Recorder(folder); }
+
+bool recordFrame(uint64_t number, const uint16_t* screens) { return recorder->add(number, screens); }
+
+bool finishRecording()
+{
+    if (!recorder)
+        return true;
+    const bool ok = recorder->finish();
+    delete recorder;
+    recorder = nullptr;
+    return ok;
+}
+
+} // namespace host
