@@ -44,7 +44,7 @@ void powerOffOnSignal(int) { host::requestPowerOff(); }
 
 // What a terminal, a supervisor or a resource limit sends to end a program:
 // each powers the device off at the next vertical blank, writing its
-// power-off files, as SIGINT and SIGTERM always did.
+// power-off files.
 void handleEndingSignals()
 {
     struct sigaction action{};
