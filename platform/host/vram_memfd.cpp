@@ -5,7 +5,7 @@
 // access faults as it would show up on hardware. Needs Linux and glibc
 // (memfd_create, MAP_FIXED_NOREPLACE).
 #include "model/vram.h"
-#include "model/vram_placement.h"
+#include "backend.h"
 
 #include <cerrno>
 #include <cstdio>

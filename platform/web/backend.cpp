@@ -2,10 +2,11 @@
 //
 // What it is: the device model of the DS's 2D video hardware (the ds.h
 // operations over the model's address decoder, DMA, VRAM bank placement
-// and compose: platform/model), built with emscripten, and three things of its own: VRAM placement
-// (vram_placement.cpp: the banks are the module's memory at the DS
-// addresses), the vertical blank (this file) and presentation (index.html
-// draws the composed screens on a canvas). The pixels are those the host
+// and compose: platform/model), built with emscripten, and what backend.h
+// asks of a backend on the model: VRAM placement (vram_placement.cpp: the
+// banks are the module's memory at the DS addresses), the vertical blank
+// and the start-up (this file), and presentation (index.html draws the
+// composed screens on a canvas). The pixels are those the host
 // device composes, widened to 8 bits the same way.
 //
 // The vertical blank: swiWaitForVBlank never returns to the browser on its
@@ -161,10 +162,6 @@ void presentAndWaitForVBlank()
 // vertical blank (or power off).
 void swiWaitForVBlank(void)
 {
-    if (!model::ioPoweredOn())
-        model::fatal("swiWaitForVBlank: the device is not started");
-    // With the interrupt off the BIOS wait would never return on hardware.
-    if (!model::ioVBlankInterruptOn())
-        model::fatal("swiWaitForVBlank: the vertical-blank interrupt is off, so it would never return");
+    model::checkVBlankWait();
     presentAndWaitForVBlank();
 }
