@@ -74,25 +74,26 @@ bool checkNotAFrame(const Output& output, const char* recordDir, std::string& er
 
 } // namespace
 
-bool checkOutputs(const CommandLine& line, std::string& error)
+bool checkOutputs(const CommandLine& command, std::string& error)
 {
+    const Options& outputs = command.device;
     std::vector<Output> files;
-    if (line.saveVram)
-        files.push_back({"--save-vram", line.saveVram});
-    if (line.screenshot)
-        files.push_back({"--screenshot", line.screenshot});
+    if (outputs.saveVram)
+        files.push_back({"--save-vram", outputs.saveVram});
+    if (outputs.screenshot)
+        files.push_back({"--screenshot", outputs.screenshot});
     std::vector<Output> all = files;
-    if (line.recordDir)
-        all.push_back({"--record", line.recordDir});
+    if (outputs.recordDir)
+        all.push_back({"--record", outputs.recordDir});
     if (!checkDistinct(all, error))
         return false;
 
     bool created = false;
-    if (line.recordDir && !checkWritableFolder(line.recordDir, error, &created))
+    if (outputs.recordDir && !checkWritableFolder(outputs.recordDir, error, &created))
         return false;
-    createdFolder = created ? line.recordDir : nullptr;
+    createdFolder = created ? outputs.recordDir : nullptr;
     for (const Output& file : files) {
-        if ((line.recordDir && !checkNotAFrame(file, line.recordDir, error)) ||
+        if ((outputs.recordDir && !checkNotAFrame(file, outputs.recordDir, error)) ||
             !checkWritableFile(file.path, error)) {
             removeCreatedOutputs();
             return false;

@@ -71,12 +71,7 @@ void initSystem(int argc, char** argv, char**)
     if (!host::checkOutputs(line, error))
         failStart(error, nullptr);
 
-    host::Options options;
-    options.paced = line.paced;
-    options.powerOffAtFrame = line.frames;
-    options.saveVram = line.saveVram;
-    options.screenshot = line.screenshot;
-    options.recordDir = line.recordDir;
+    host::Options options = line.device;
     options.exitAtPowerOff = true;
     if (!line.headless) {
         if (!host::openWindow(line.scale, error))

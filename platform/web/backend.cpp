@@ -91,7 +91,8 @@ void show(bool poweredOff)
 }
 
 // The page's options are the device's own, as "?frames=60&unpaced" gives
-// "--frames=60 --unpaced"; only those that mean something in a page are taken.
+// "--frames=60 --unpaced"; only those the options' table gives to the page
+// are taken.
 host::CommandLine readPageOptions()
 {
     const int length = pageOptionsLength();
@@ -103,13 +104,8 @@ host::CommandLine readPageOptions()
         argv.push_back(&words[at]);
     host::CommandLine line;
     std::string error;
-    if (!host::parseCommandLine(static_cast<int>(argv.size()), argv.data(), line, error))
+    if (!host::parseCommandLine(static_cast<int>(argv.size()), argv.data(), line, error, host::IN_PAGE))
         model::fatal("%s", error.c_str());
-    const bool pageOnly = line.action == host::CommandLine::RUN && !line.headless &&
-                          line.scale == host::CommandLine{}.scale && !line.saveVram &&
-                          !line.screenshot && !line.recordDir;
-    if (!pageOnly)
-        model::fatal("a page takes only ?frames=N and ?unpaced");
     return line;
 }
 
@@ -126,8 +122,8 @@ __attribute__((constructor)) void initSystem()
     std::string error;
     if (!model::vramOpen(error))
         model::fatal("cannot create video memory: %s", error.c_str());
-    device.paced = line.paced;
-    device.powerOffAtFrame = line.frames;
+    device.paced = line.device.paced;
+    device.powerOffAtFrame = line.device.powerOffAtFrame;
     device.poweredOnAt = emscripten_get_now();
     model::ioPowerOn();
 }
