@@ -9,22 +9,23 @@
    sits in the data TCM, the one memory the ARM9 reads in a single cycle
    (from main RAM it misses the 4 KB data cache most of the time). The
    picture takes most of the data TCM, so the program's own stack is in
-   main RAM, after .bss. */
+   main RAM, after .bss.
+
+   The numbers are memory_map.h's: the build runs this script through the
+   preprocessor. */
+#include "memory_map.h"
+
 OUTPUT_FORMAT("elf32-littlearm")
 OUTPUT_ARCH(arm)
 ENTRY(_start)
 
 MEMORY
 {
-    /* 0x3BFE00 bytes is the most a cartridge loader copies for the ARM9;
-       the top of main RAM belongs to the system. */
-    ram (rwx) : ORIGIN = 0x02000000, LENGTH = 0x3BFE00
-    /* 32 KB, mirrored through 0x00000000-0x01FFFFFF; this copy lies just
-       below main RAM, in reach of a branch from it. */
-    itcm (rwx) : ORIGIN = 0x01FF8000, LENGTH = 0x8000
-    /* The data TCM below the interrupt and supervisor stacks and the BIOS
-       words (memory_map.h: DTCM_BASE, STACK_SVC_TOP less their 0x100). */
-    dtcm (rw) : ORIGIN = 0x0B000000, LENGTH = 0x3A00
+    /* As much of main RAM as a cartridge loader copies for the ARM9. */
+    ram (rwx) : ORIGIN = MAIN_RAM_BASE, LENGTH = ARM9_LOAD_END - MAIN_RAM_BASE
+    itcm (rwx) : ORIGIN = ITCM_BASE, LENGTH = ITCM_SIZE
+    /* The data TCM below the supervisor and interrupt stacks. */
+    dtcm (rw) : ORIGIN = DTCM_BASE, LENGTH = DTCM_DATA_END - DTCM_BASE
 }
 
 
