@@ -49,6 +49,7 @@ function(dsspin_cross_build name dir toolchain buildType)
     BINARY_DIR ${dir}
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=${buildType}
                -DDSSPIN_PICCONV=$<TARGET_FILE:picconv> -DDSSPIN_NDSPACK=$<TARGET_FILE:ndspack>
+               -DDSSPIN_WERROR=${DSSPIN_WERROR}
     DEPENDS picconv ndspack
     INSTALL_COMMAND ""
     LOG_CONFIGURE ON

@@ -17,7 +17,7 @@ else()
   ExternalProject_Add(host_tools
     SOURCE_DIR ${PROJECT_SOURCE_DIR}/tools
     BINARY_DIR ${_dsspin_tools_dir}
-    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DDSSPIN_WERROR=${DSSPIN_WERROR}
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target picconv ndspack
     INSTALL_COMMAND ""
     LOG_CONFIGURE ON
