@@ -34,7 +34,7 @@ endfunction()
 file(GLOB_RECURSE DSSPIN_CROSS_BUILD_INPUTS CONFIGURE_DEPENDS LIST_DIRECTORIES false
   ${PROJECT_SOURCE_DIR}/cmake/* ${PROJECT_SOURCE_DIR}/data/* ${PROJECT_SOURCE_DIR}/include/*
   ${PROJECT_SOURCE_DIR}/source/* ${PROJECT_SOURCE_DIR}/platform/* ${PROJECT_SOURCE_DIR}/examples/*
-  ${PROJECT_SOURCE_DIR}/bench/nds/* ${PROJECT_SOURCE_DIR}/tests/emulator/*
+  ${PROJECT_SOURCE_DIR}/bench/nds/* ${PROJECT_SOURCE_DIR}/tests/emulator/probe/*
   ${PROJECT_SOURCE_DIR}/tests/platform/* ${PROJECT_SOURCE_DIR}/tests/reference/*)
 list(APPEND DSSPIN_CROSS_BUILD_INPUTS ${PROJECT_SOURCE_DIR}/CMakeLists.txt)
 
