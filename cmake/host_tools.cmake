@@ -17,8 +17,9 @@ else()
   ExternalProject_Add(host_tools
     SOURCE_DIR ${PROJECT_SOURCE_DIR}/tools
     BINARY_DIR ${_dsspin_tools_dir}
-    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DDSSPIN_WERROR=${DSSPIN_WERROR}
-    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target picconv ndspack
+    # Optimised as the host build has them (-O3 sets off a false
+    # -Wrestrict in g++ 12's std::string).
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDSSPIN_WERROR=${DSSPIN_WERROR}
     INSTALL_COMMAND ""
     LOG_CONFIGURE ON
     LOG_OUTPUT_ON_FAILURE ON
