@@ -40,7 +40,8 @@ struct Option {
     const char* shortName; // -x, or null
     // The value as --help calls it, or null for an option that takes none.
     const char* value;
-    // A path, which an option forgotten its value would be mistaken for.
+    // A file or folder: a next word that starts with '-' is then taken for
+    // an option whose value was forgotten, not for a name.
     bool isPath;
     unsigned takers; // Taker bits
     const char* help; // lines after the first are indented under it
@@ -161,7 +162,7 @@ std::string usageText()
     const std::string name = model::programName();
     std::string text = "Usage: " + name + " [options]\n";
     if (const char* shows = programDescription(); shows && *shows)
-        text += "Shows " + std::string(1, static_cast<char>(std::tolower(*shows))) + (shows + 1);
+        text += "Shows " + std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(*shows)))) + (shows + 1);
     else
         text += "Runs " + name;
     text += " on the host device, a model of the DS's 2D video hardware.\n\n";
