@@ -1,6 +1,6 @@
 // Time the host device takes to compose one frame of both screens, VRAM as
-// the demo's prep() leaves it, through the model's page map beside the
-// search of the four banks for every pixel that it replaced. Each is
+// the demo's prep() leaves it, through the model's page map beside a
+// search of the four banks for every pixel. Each is
 // repeated ten times, interleaved, and the fastest repetition ("_min")
 // is the figure: on a shared machine other work only ever adds time.
 #include <benchmark/benchmark.h>
@@ -19,9 +19,8 @@
 
 namespace {
 
-// The reader compose had before the page map, kept as the baseline: out of
-// line, as it was in vram.cpp, searching the banks for the one mapped at
-// the address.
+// The plain reader the page map is timed against: out of line, searching
+// the banks for the one mapped at the address.
 [[gnu::noinline]] uint16_t searchBanks(uint32_t dsAddress)
 {
     for (int bank = 0; bank < model::BANK_COUNT; ++bank) {
@@ -32,8 +31,8 @@ namespace {
     return 0;
 }
 
-// The 256 x 256 bitmap of either engine as compose drew it before, each
-// pixel turned through the affine registers and read by the bank search.
+// The 256 x 256 bitmap of either engine drawn the plain way, each pixel
+// turned through the affine registers and read by the bank search.
 void composeBySearch(uint16_t* screens)
 {
     const uint32_t engines[2] = {0, ENGINE_B_OFFSET};

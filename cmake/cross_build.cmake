@@ -32,15 +32,35 @@ function(dsspin_cross_build_wanted option compiler what result)
   set(${result} ${${found}} PARENT_SCOPE)
 endfunction()
 
+# The files a cross build reads: when none of them (nor the host tools)
+# changed, the cross build is not entered at all. A folder the cross builds
+# start to read belongs here. Of tests/emulator only the DS programs' files:
+# its Python scripts leave caches beside them when they run.
+file(GLOB_RECURSE DSSPIN_CROSS_BUILD_INPUTS CONFIGURE_DEPENDS LIST_DIRECTORIES false
+  ${PROJECT_SOURCE_DIR}/cmake/* ${PROJECT_SOURCE_DIR}/data/* ${PROJECT_SOURCE_DIR}/include/*
+  ${PROJECT_SOURCE_DIR}/source/* ${PROJECT_SOURCE_DIR}/platform/* ${PROJECT_SOURCE_DIR}/examples/*
+  ${PROJECT_SOURCE_DIR}/bench/nds/* ${PROJECT_SOURCE_DIR}/tests/platform/*
+  ${PROJECT_SOURCE_DIR}/tests/reference/*
+  ${PROJECT_SOURCE_DIR}/tests/emulator/*.cpp ${PROJECT_SOURCE_DIR}/tests/emulator/*.h
+  ${PROJECT_SOURCE_DIR}/tests/emulator/CMakeLists.txt)
+list(APPEND DSSPIN_CROSS_BUILD_INPUTS ${PROJECT_SOURCE_DIR}/CMakeLists.txt)
+
 # dsspin_cross_build(NAME DIR TOOLCHAIN BUILD_TYPE BYPRODUCT...): the tree
-# configured with TOOLCHAIN and built in DIR, as the target NAME.
+# configured with TOOLCHAIN and built in DIR, as the target NAME, with this
+# build's picture converter and ROM packer. Its configure output goes to a
+# log file in DIR's stamp folder, shown only when the configure fails.
 function(dsspin_cross_build name dir toolchain buildType)
   include(ExternalProject)
   ExternalProject_Add(${name}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${dir}
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=${buildType}
+               -DDSSPIN_PICCONV=$<TARGET_FILE:picconv> -DDSSPIN_NDSPACK=$<TARGET_FILE:ndspack>
+               -DDSSPIN_WERROR=${DSSPIN_WERROR}
+    DEPENDS picconv ndspack
     INSTALL_COMMAND ""
-    BUILD_ALWAYS ON
+    LOG_CONFIGURE ON
+    LOG_OUTPUT_ON_FAILURE ON
     BUILD_BYPRODUCTS ${ARGN})
+  ExternalProject_Add_StepDependencies(${name} build ${DSSPIN_CROSS_BUILD_INPUTS} picconv ndspack)
 endfunction()

@@ -29,9 +29,7 @@ function(dsspin_drawing_library name)
     ${dir}/rotated/stepped_kernel.cpp
     ${dir}/rotated/portable_kernel.cpp)
   # On the DS video memory ignores 8-bit stores: no copy loop may become a
-  # call of memcpy. The DS's own kernel, whose picture runs are unrolled
-  # by hand, measured best (scripts/ds-frames-per-pass) at -O3; -O2, with
-  # or without its loops unrolled, was slower, and -Os far slower.
+  # call of memcpy.
   set_source_files_properties(${dir}/rotated/portable_kernel.cpp PROPERTIES
     COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
   # The spans' row loops test an edge's slope every time round: the spans
@@ -39,6 +37,9 @@ function(dsspin_drawing_library name)
   # them was a little faster still, but took 5 KB more of the instruction TCM.
   set_source_files_properties(${dir}/rotated/spans.cpp ${dir}/draw.cpp PROPERTIES
     COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-funswitch-loops>)
+  # No memcpy either. The DS's own kernel, whose picture runs are unrolled
+  # by hand, measured best (scripts/ds-frames-per-pass) at -O3; -O2, with
+  # or without its loops unrolled, was slower, and -Os far slower.
   set_source_files_properties(${dir}/rotated/stepped_kernel.cpp PROPERTIES
     COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns;-O3>")
   if(DSSPIN_X86_KERNELS)

@@ -15,3 +15,12 @@ set(CMAKE_C_COMPILER_LAUNCHER ${_dsspin_node_env})
 set(CMAKE_CXX_COMPILER_LAUNCHER ${_dsspin_node_env})
 set(CMAKE_C_LINKER_LAUNCHER ${_dsspin_node_env})
 set(CMAKE_CXX_LINKER_LAUNCHER ${_dsspin_node_env})
+
+# Emscripten's toolchain names no assembler; emcc assembles the pictures'
+# .s files (cmake/pictures.cmake) as the clang it is, which CMake cannot
+# tell from its --version text.
+set(CMAKE_ASM_COMPILER ${CMAKE_C_COMPILER})
+set(CMAKE_ASM_COMPILER_ID Clang)
+# They are plain assembly: a Release build's -O3 -DNDEBUG, which clang
+# warns it does not use, stay off their command line.
+set(CMAKE_ASM_FLAGS_RELEASE "" CACHE STRING "Flags for the assembler in a Release build")

@@ -1,6 +1,6 @@
 // The operations of ds.h, written once for every backend as what they are
-// on the hardware: register writes and reads through the bus (bus.h). Only
-// swiWaitForVBlank is each backend's own.
+// on the hardware: register writes and reads through the bus (backend.h).
+// Only swiWaitForVBlank is each backend's own.
 #include "ds.h"
 
 #include "bus.h"

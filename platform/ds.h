@@ -1,11 +1,12 @@
 // The platform operations the program uses: display control of the two 2D
 // engines, VRAM bank mapping, bitmap background set-up, DMA block copy and the
 // BIOS wait for vertical blank. They are written once (ds.cpp) as register
-// writes through the bus (bus.h), which each backend provides: the DS
-// hardware (platform/nds) and the device model (platform/model),
-// which also runs in a web page (platform/web).
-// swiWaitForVBlank alone is each backend's own. The program's code includes
-// only this header and never knows which one it runs on.
+// writes through the bus, which each backend provides: the DS hardware
+// (platform/nds) and the device model (platform/model) on Linux
+// (platform/host) and in a web page (platform/web). swiWaitForVBlank alone
+// is each backend's own; backend.h lists all a backend supplies. The
+// program's code includes only this header and never knows which one it
+// runs on.
 #pragma once
 
 #include <stdint.h>

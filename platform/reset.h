@@ -1,7 +1,6 @@
 // The state of the I/O registers that the start-up leaves before main,
-// written once for every backend over the bus: the DS start-up (nds/
-// system.cpp) and the host device's power-on (host/device.cpp) both call
-// these, so both begin alike.
+// written once for every backend over the bus: each backend's start-up
+// (backend.h, section 3) calls these, so all begin alike.
 #pragma once
 
 // Interrupts off; both LCDs and 2D engines powered, engine A on the upper

@@ -138,7 +138,7 @@ unsigned long long blankPositionsWorkedOut = 0;
 // what the cut of every position needs.
 struct BlankRow {
     float cosine, sine, ySine, yCosine;
-    double halfWidth, halfHeight;
+    double pivotColumn, pivotRow; // height / 2 and width / 2
     int bufferX, bufferY;
 };
 
@@ -148,13 +148,13 @@ static inline void landBlank(const BlankRow& r, u16 j, int& column, int& row)
 #ifdef DSSPIN_COUNT_DRAW_WORK
     ++blankPositionsWorkedOut;
 #endif
-    float x = (float)((double)(float)j + -r.halfHeight);
+    float x = (float)((double)(float)j + -r.pivotColumn);
     float newX = x * r.cosine - r.ySine;
     float newY = x * r.sine + r.yCosine;
     // Cut twice: once to a whole offset from the pivot, then again after
     // the (possibly half-pixel) pivot is added back.
-    int newIntX = (int)((double)(int)newX + r.halfHeight);
-    int newIntY = (int)((double)(int)newY + r.halfWidth);
+    int newIntX = (int)((double)(int)newX + r.pivotColumn);
+    int newIntY = (int)((double)(int)newY + r.pivotRow);
     column = r.bufferX + newIntX;
     row = r.bufferY + newIntY;
 }
@@ -237,14 +237,14 @@ void drawBitmapWithBlanks(u16* video_buffer_Source, u16* video_buffer_Dest, u16 
     BlankRow r;
     r.cosine = cosine;
     r.sine = sine;
-    r.halfWidth = 0.5 * width;
-    r.halfHeight = 0.5 * height;
+    r.pivotRow = 0.5 * width;
+    r.pivotColumn = 0.5 * height;
     r.bufferX = bufferX;
     r.bufferY = bufferY;
     u16 index = (u16)(bitmapX + bitmapY * width);
 
     for (u16 i = 0; i < height; i++, index = (u16)(index + width)) {
-        float y = (float)((double)(float)i + -r.halfWidth);
+        float y = (float)((double)(float)i + -r.pivotRow);
         r.ySine = y * sine;
         r.yCosine = y * cosine;
         int first, last;

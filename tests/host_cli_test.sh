@@ -63,7 +63,8 @@ done
 # Outputs that cannot be written are refused before the demo starts.
 touch "$work/plain-file"
 expect 2 "cannot write $work/missing/v.bin" --headless --unpaced --frames 1 --save-vram "$work/missing/v.bin"
-expect 2 "it is a folder" --headless --unpaced --frames 1 --screenshot "$work"
+mkdir "$logs/folder.png"
+expect 2 "it is a folder" --headless --unpaced --frames 1 --screenshot "$logs/folder.png"
 expect 2 "cannot create folder" --headless --unpaced --frames 1 --record "$work/plain-file/frames"
 [ -z "$(ls "$work" | grep -v plain-file)" ] || fail "refused runs left files: $(ls "$work")"
 

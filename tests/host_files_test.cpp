@@ -210,7 +210,7 @@ TEST_F(HostFiles, FileSizeLimitFailsTheWriteNotTheRun)
 // path is refused before the run, and the pipe stays a pipe.
 TEST_F(HostFiles, PipesAndDevicesAreRefusedNotReplaced)
 {
-    const fs::path pipe = folder / "pipe", errors = folder / "errors";
+    const fs::path pipe = folder / "pipe.png", errors = folder / "errors";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
     for (const char* option : {"--save-vram", "--screenshot"}) {
         pid_t pid = startProgram({"--headless", "--unpaced", "--frames", "1", option, pipe}, errors);

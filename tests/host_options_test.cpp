@@ -26,10 +26,10 @@ TEST(HostOptions, DefaultsArePacedWindowedAndEndless)
     ASSERT_TRUE(parse({}, line, error));
     EXPECT_EQ(line.action, host::CommandLine::RUN);
     EXPECT_FALSE(line.headless);
-    EXPECT_TRUE(line.paced);
+    EXPECT_TRUE(line.device.paced);
     EXPECT_EQ(line.scale, 2);
-    EXPECT_EQ(line.frames, 0u);
-    EXPECT_EQ(line.saveVram, nullptr);
+    EXPECT_EQ(line.device.powerOffAtFrame, 0u);
+    EXPECT_EQ(line.device.saveVram, nullptr);
 }
 
 TEST(HostOptions, ReadsEveryOption)
@@ -41,22 +41,28 @@ TEST(HostOptions, ReadsEveryOption)
                       line, error))
         << error;
     EXPECT_TRUE(line.headless);
-    EXPECT_FALSE(line.paced);
-    EXPECT_EQ(line.frames, 60u);
+    EXPECT_FALSE(line.device.paced);
+    EXPECT_EQ(line.device.powerOffAtFrame, 60u);
     EXPECT_EQ(line.scale, 3);
-    EXPECT_STREQ(line.saveVram, "v.bin");
-    EXPECT_STREQ(line.screenshot, "s.png");
-    EXPECT_STREQ(line.recordDir, "out");
+    EXPECT_STREQ(line.device.saveVram, "v.bin");
+    EXPECT_STREQ(line.device.screenshot, "s.png");
+    EXPECT_STREQ(line.device.recordDir, "out");
     // Names that only look like options, given so that they cannot be one.
-    ASSERT_TRUE(parse({"--save-vram=--odd", "--screenshot", "-", "--record", "./-r"}, line, error))
+    ASSERT_TRUE(parse({"--save-vram=--odd", "--screenshot", "S.PNG", "--record", "./-r"}, line, error))
         << error;
-    EXPECT_STREQ(line.saveVram, "--odd");
-    EXPECT_STREQ(line.screenshot, "-");
-    EXPECT_STREQ(line.recordDir, "./-r");
-    ASSERT_TRUE(parse({"--version"}, line, error));
-    EXPECT_EQ(line.action, host::CommandLine::VERSION);
-    ASSERT_TRUE(parse({"--help"}, line, error));
-    EXPECT_EQ(line.action, host::CommandLine::HELP);
+    EXPECT_STREQ(line.device.saveVram, "--odd");
+    EXPECT_STREQ(line.device.screenshot, "S.PNG");
+    EXPECT_STREQ(line.device.recordDir, "./-r");
+    ASSERT_TRUE(parse({"--save-vram", "-"}, line, error)) << error;
+    EXPECT_STREQ(line.device.saveVram, "-");
+    for (const char* version : {"--version", "-V"}) {
+        ASSERT_TRUE(parse({version}, line, error));
+        EXPECT_EQ(line.action, host::CommandLine::VERSION) << version;
+    }
+    for (const char* help : {"--help", "-h"}) {
+        ASSERT_TRUE(parse({help}, line, error));
+        EXPECT_EQ(line.action, host::CommandLine::HELP) << help;
+    }
 }
 
 TEST(HostOptions, RefusesBadOptionsAndValuesWithAMessage)
@@ -90,6 +96,10 @@ TEST(HostOptions, RefusesBadOptionsAndValuesWithAMessage)
         {{"--save-vram", "--headless"}, "--save-vram: '--headless' looks like an option"},
         {{"--screenshot", "-h"}, "'-h' looks like an option"},
         {{"--record", "--frames", "3"}, "'--frames' looks like an option"},
+        {{"--screenshot", "s.jpg"}, "--screenshot: 's.jpg' does not end in .png"},
+        {{"--screenshot=shot"}, "'shot' does not end in .png"},
+        {{"--screenshot", "png"}, "'png' does not end in .png"},
+        {{"-V=1"}, "unknown option '-V=1'"},
     };
     for (const auto& c : cases) {
         host::CommandLine line;
@@ -97,6 +107,39 @@ TEST(HostOptions, RefusesBadOptionsAndValuesWithAMessage)
         EXPECT_FALSE(parse(c.words, line, error)) << c.words[0];
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
+}
+
+// The page takes the options its table row gives it, and refuses any other
+// by listing the query it takes.
+TEST(HostOptions, APageTakesOnlyItsOwnOptions)
+{
+    host::CommandLine line;
+    std::string error;
+    std::vector<char*> argv;
+    std::vector<std::string> words{"dsspin", "--frames=60", "--unpaced"};
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    ASSERT_TRUE(host::parseCommandLine(3, argv.data(), line, error, host::IN_PAGE)) << error;
+    EXPECT_EQ(line.device.powerOffAtFrame, 60u);
+    EXPECT_FALSE(line.device.paced);
+    for (std::string refused : {"--headless", "--scale=3", "--save-vram=v.bin", "--help"}) {
+        char* refusedArgv[] = {words[0].data(), refused.data()};
+        EXPECT_FALSE(host::parseCommandLine(2, refusedArgv, line, error, host::IN_PAGE)) << refused;
+        EXPECT_EQ(error, "a page takes only ?frames=N and ?unpaced") << refused;
+    }
+}
+
+// --help lists every option of the command line with its value, the short
+// forms beside the long ones, and continues a long line under its text.
+TEST(HostOptions, HelpListsEveryOption)
+{
+    const std::string usage = host::usageText();
+    for (const char* line : {"\n  --headless          no window\n", "\n  --frames N          power off",
+                             "\n  --screenshot FILE   at power-off", "\n  --record DIR        write",
+                             "\n  -h, --help          show this text\n",
+                             "\n  -V, --version       show the version\n",
+                             "reaches them\n                      (else 59.8261"})
+        EXPECT_NE(usage.find(line), std::string::npos) << line << " in:\n" << usage;
 }
 
 } // namespace

@@ -106,7 +106,7 @@ TEST_F(HostOutput, WritabilityIsCheckedWithoutLeavingFiles)
     EXPECT_FALSE(host::checkWritableFile(folder.c_str(), error));
     const std::string frames = (folder / "frames").string();
     host::CommandLine line;
-    line.recordDir = frames.c_str();
+    line.device.recordDir = frames.c_str();
     EXPECT_TRUE(host::checkOutputs(line, error)) << error;
     EXPECT_FALSE(fs::exists(folder / "frames")) << "the check made the --record folder";
     EXPECT_TRUE(host::createOutputs(line, error)) << error;
@@ -149,7 +149,7 @@ TEST_F(HostOutput, RunsStartedTogetherShareANewRecordFolder)
     for (int round = 0; round < ROUNDS; ++round) {
         const fs::path frames = folder / ("frames" + std::to_string(round));
         host::CommandLine line;
-        line.recordDir = frames.c_str();
+        line.device.recordDir = frames.c_str();
         std::barrier together(RUNS);
         std::vector<std::string> errors(RUNS);
         std::vector<std::thread> runs;

@@ -121,7 +121,7 @@ TEST_F(HostTargets, LinksAreWrittenThroughOrRefused)
             SCOPED_TRACE(std::string(option) + " through a link " + c.name);
             fs::remove_all(work());
             fs::create_directories(work());
-            const fs::path link = work() / "out", real = folder / "real";
+            const fs::path link = work() / "out.png", real = folder / "real";
             fs::remove_all(real);
             if (c.target == PIPE) {
                 ASSERT_EQ(mkfifo(real.c_str(), 0644), 0);
@@ -134,14 +134,14 @@ TEST_F(HostTargets, LinksAreWrittenThroughOrRefused)
             fs::create_symlink(toStdout ? fs::path("/proc/self/fd/1") : real, link);
 
             if (c.target == STDOUT_PIPE)
-                EXPECT_EQ(runIntoAPipe({"--headless", option, "out"}), c.status) << message();
+                EXPECT_EQ(runIntoAPipe({"--headless", option, "out.png"}), c.status) << message();
             else
-                EXPECT_EQ(run({"--headless", option, "out"}, c.target == STANDARD_OUTPUT ? real : "/dev/null"),
+                EXPECT_EQ(run({"--headless", option, "out.png"}, c.target == STANDARD_OUTPUT ? real : "/dev/null"),
                           c.status)
                     << message();
             EXPECT_NE(message().find(c.message), std::string::npos) << message();
             EXPECT_TRUE(fs::is_symlink(link)) << "the link was replaced";
-            EXPECT_EQ(namesIn(work()), std::vector<std::string>{"out"}) << "a temporary is left";
+            EXPECT_EQ(namesIn(work()), std::vector<std::string>{"out.png"}) << "a temporary is left";
             if (c.status == 0) {
                 EXPECT_TRUE(holdsOutput(option, real)) << "the link's file holds the output";
             }
@@ -347,8 +347,8 @@ TEST_F(HostTargets, RefusedRunsLeaveNothingBehind)
         std::vector<std::string> options;
         const char* message;
     } cases[] = {
-        {{"--save-vram", "x", "--screenshot", "x"}, "--save-vram and --screenshot both write x"},
-        {{"--save-vram", "x", "--screenshot", "./x"}, "both write"},
+        {{"--save-vram", "x.png", "--screenshot", "x.png"}, "--save-vram and --screenshot both write x.png"},
+        {{"--save-vram", "x.png", "--screenshot", "./x.png"}, "both write"},
         {{"--save-vram", "new", "--record", "new"}, "--save-vram and --record both write new"},
         {{"--record", "new", "--screenshot", "new/frame-000002.png"}, "a name --record gives"},
         {{"--record", "new", "--save-vram", "--headless"}, "'--headless' looks like an option"},
@@ -530,7 +530,7 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
         {"a --record folder in a folder that was removed", "", [] {},
          "mkdir gone && cd gone && rmdir ../gone && exec " + program + "--record frames", 2,
          "cannot create folder frames: No such file or directory", [] {}},
-        {"a file of /proc", "", [] {}, program + "--screenshot /proc/version", 2,
+        {"a file of /proc", "", [] {}, program + "--save-vram /proc/version", 2,
          "cannot write /proc/version: its folder does not take new files", [] {}},
         {"another user's file, replaced by root", !root ? "needs root to give the file to another user" : "",
          [&] {

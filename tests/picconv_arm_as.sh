@@ -23,7 +23,7 @@ for entry in click1_img_bin:13244 zuvak_fun_img_bin:98304 splash_bounce_img_bin:
     fi
   done
   # The word after the pixels holds the byte count, little-endian.
-  "$objcopy" -O binary -j .rodata "$work/$symbol.o" "$work/$symbol.rodata"
+  "$objcopy" -O binary -j ".rodata.$symbol" "$work/$symbol.o" "$work/$symbol.rodata"
   word=$(od -An -tu4 -j "$bytes" -N4 --endian=little "$work/$symbol.rodata" | tr -d ' ')
   if [ "$word" != "$bytes" ]; then
     echo "$symbol: size word is '$word', expected $bytes"; status=1

@@ -91,7 +91,9 @@ std::string assembly(const std::string& symbol, const fs::path& binPath, size_t 
 {
     std::string n = std::to_string(byteCount);
     std::string s;
-    s += "\t.section .rodata\n";
+    // A section of its own, named after the symbol, as -fdata-sections
+    // gives C data: a linker script can place each picture by name.
+    s += "\t.section .rodata." + symbol + "\n";
     s += "\t.balign 4\n";
     s += "\t.global " + symbol + "\n";
     s += "\t.type " + symbol + ", %object\n";

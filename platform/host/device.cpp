@@ -171,10 +171,6 @@ void advanceOneFrame() { device.advancing = device.paused; }
 // next vertical blank (or power off).
 void swiWaitForVBlank(void)
 {
-    if (!host::device.running)
-        model::fatal("swiWaitForVBlank: the host device is not started");
-    // With the interrupt off the BIOS wait would never return on hardware.
-    if (!model::ioVBlankInterruptOn())
-        model::fatal("swiWaitForVBlank: the vertical-blank interrupt is off, so it would never return");
+    model::checkVBlankWait();
     host::presentAndWaitForVBlank();
 }

@@ -26,7 +26,7 @@
 // window needs SDL2, the screenshots and recordings libpng.
 //
 // The model proper (platform/model) uses none of that: another backend can
-// take it with its own VRAM placement (model/vram_placement.h), vertical
+// take it with its own VRAM placement (backend.h), vertical
 // blank and presentation.
 //
 // This header is how the program's start-up, a test or an example starts

@@ -1,8 +1,13 @@
 #include "options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
+#include <vector>
+
+#include "model/fatal.h"
 
 namespace host {
 namespace {
@@ -22,108 +27,218 @@ bool parseCount(const char* text, uint64_t lowest, uint64_t highest, uint64_t& v
     return true;
 }
 
-} // namespace
-
-const char* usageText()
+bool endsInPng(const char* path)
 {
-    return "Usage: dsspin [options]\n"
-           "Runs the demo on the host device, a model of the DS's 2D video hardware.\n"
-           "\n"
-           "  --headless          no window\n"
-           "  --frames N          power off at the N-th frame (after it is shown) and exit\n"
-           "  --unpaced           vertical blanks as fast as the demo reaches them\n"
-           "                      (else 59.8261 per second, as on the DS)\n"
-           "  --save-vram FILE    at power-off, write VRAM banks A-D (4 x 131072 bytes, raw)\n"
-           "  --screenshot FILE   at power-off, write both screens as a 256x384 PNG\n"
-           "  --record DIR        write every frame as DIR/frame-000001.png, ...\n"
-           "  --scale N           window scale, 1 to 16 (default 2)\n"
-           "  --help              show this text\n"
-           "  --version           show the version\n"
-           "\n"
-           "Keys in the window:\n"
-           "  P                   pause or resume (the title says \"paused\")\n"
-           "  N                   while paused, show one more frame\n"
-           "  F11                 fullscreen on or off\n"
-           "  F12                 save a screenshot into the folder dsspin was started\n"
-           "                      from (the path is printed)\n"
-           "  Esc                 switch the device off, as closing the window does\n"
-           "\n"
-           "SIGINT, SIGTERM, SIGHUP and the other signals that end a program switch\n"
-           "the device off too.\n";
+    const size_t length = std::strlen(path);
+    return length >= 4 && strcasecmp(path + length - 4, ".png") == 0;
 }
 
-bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error)
+std::string quoted(const char* text) { return "'" + std::string(text) + "'"; }
+
+struct Option {
+    const char* name;      // --name
+    const char* shortName; // -x, or null
+    // The value as --help calls it, or null for an option that takes none.
+    const char* value;
+    // A file or folder: a next word that starts with '-' is then taken for
+    // an option whose value was forgotten, not for a name.
+    bool isPath;
+    unsigned takers; // Taker bits
+    const char* help; // lines after the first are indented under it
+    // Takes the value (null for an option without one) into `line`; false,
+    // with what is wrong with the value in `why`, to refuse it.
+    bool (*take)(CommandLine& line, const char* value, std::string& why);
+};
+
+// Every option, in the order --help lists them.
+const Option kOptions[] = {
+    {"--headless", nullptr, nullptr, false, ON_HOST, "no window",
+     [](CommandLine& line, const char*, std::string&) {
+         line.headless = true;
+         return true;
+     }},
+    {"--frames", nullptr, "N", false, ON_HOST | IN_PAGE,
+     "power off at the N-th frame (after it is shown) and exit",
+     [](CommandLine& line, const char* text, std::string& why) {
+         if (parseCount(text, 1, UINT64_MAX, line.device.powerOffAtFrame))
+             return true;
+         why = quoted(text) + " is not a whole number of frames, 1 or more";
+         return false;
+     }},
+    {"--unpaced", nullptr, nullptr, false, ON_HOST | IN_PAGE,
+     "vertical blanks as fast as the program reaches them\n"
+     "(else 59.8261 per second, as on the DS)",
+     [](CommandLine& line, const char*, std::string&) {
+         line.device.paced = false;
+         return true;
+     }},
+    {"--save-vram", nullptr, "FILE", true, ON_HOST,
+     "at power-off, write VRAM banks A-D (4 x 131072 bytes, raw)",
+     [](CommandLine& line, const char* path, std::string&) {
+         line.device.saveVram = path;
+         return true;
+     }},
+    {"--screenshot", nullptr, "FILE", true, ON_HOST,
+     "at power-off, write both screens as a 256x384 PNG (FILE ends in .png)",
+     [](CommandLine& line, const char* path, std::string& why) {
+         if (!endsInPng(path)) {
+             why = quoted(path) + " does not end in .png: the screenshot is a PNG file";
+             return false;
+         }
+         line.device.screenshot = path;
+         return true;
+     }},
+    {"--record", nullptr, "DIR", true, ON_HOST, "write every frame as DIR/frame-000001.png, ...",
+     [](CommandLine& line, const char* path, std::string&) {
+         line.device.recordDir = path;
+         return true;
+     }},
+    {"--scale", nullptr, "N", false, ON_HOST, "window scale, 1 to 16 (default 2)",
+     [](CommandLine& line, const char* text, std::string& why) {
+         uint64_t scale = 0;
+         if (!parseCount(text, 1, MAX_SCALE, scale)) {
+             why = quoted(text) + " is not a scale from 1 to " + std::to_string(MAX_SCALE);
+             return false;
+         }
+         line.scale = static_cast<int>(scale);
+         return true;
+     }},
+    {"--help", "-h", nullptr, false, ON_HOST, "show this text",
+     [](CommandLine& line, const char*, std::string&) {
+         line.action = CommandLine::HELP;
+         return true;
+     }},
+    {"--version", "-V", nullptr, false, ON_HOST, "show the version",
+     [](CommandLine& line, const char*, std::string&) {
+         line.action = CommandLine::VERSION;
+         return true;
+     }},
+};
+
+const Option* findOption(const std::string& word)
+{
+    for (const Option& option : kOptions)
+        if (word == option.name || (option.shortName && word == option.shortName))
+            return &option;
+    return nullptr;
+}
+
+// Why an option `taker` does not take is refused: for the page, the query
+// it does take, as "?frames=N and ?unpaced".
+std::string notTaken(const Option& refused, Taker taker)
+{
+    if (taker != IN_PAGE)
+        return "option " + std::string(refused.name) + " is not taken here";
+    std::vector<std::string> taken;
+    for (const Option& option : kOptions)
+        if (option.takers & IN_PAGE)
+            taken.push_back("?" + std::string(option.name + 2) +
+                            (option.value ? "=" + std::string(option.value) : ""));
+    std::string text = "a page takes only ";
+    for (size_t k = 0; k < taken.size(); ++k)
+        text += (k == 0 ? "" : k + 1 == taken.size() ? " and " : ", ") + taken[k];
+    return text;
+}
+
+// The first column of --help, padded: "  -h, --help" or "  --frames N".
+std::string helpNames(const Option& option)
+{
+    std::string names = "  ";
+    if (option.shortName)
+        names += std::string(option.shortName) + ", ";
+    names += option.name;
+    if (option.value)
+        names += " " + std::string(option.value);
+    constexpr size_t HELP_COLUMN = 22;
+    return names + std::string(names.size() < HELP_COLUMN ? HELP_COLUMN - names.size() : 1, ' ');
+}
+
+} // namespace
+
+[[gnu::weak]] const char* programDescription() { return nullptr; }
+
+std::string usageText()
+{
+    const std::string name = model::programName();
+    std::string text = "Usage: " + name + " [options]\n";
+    if (const char* shows = programDescription(); shows && *shows)
+        text += "Shows " + std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(*shows)))) + (shows + 1);
+    else
+        text += "Runs " + name;
+    text += " on the host device, a model of the DS's 2D video hardware.\n\n";
+    for (const Option& option : kOptions) {
+        if (!(option.takers & ON_HOST))
+            continue;
+        const std::string names = helpNames(option);
+        text += names;
+        for (const char* line = option.help; *line;) {
+            const char* end = std::strchr(line, '\n');
+            const size_t length = end ? size_t(end - line) : std::strlen(line);
+            text.append(line, length).append("\n");
+            line += length + (end ? 1 : 0);
+            if (*line)
+                text += std::string(names.size(), ' ');
+        }
+    }
+    return text + "\n"
+                  "Keys in the window:\n"
+                  "  P                   pause or resume (the title says \"paused\")\n"
+                  "  N                   while paused, show one more frame\n"
+                  "  F11                 fullscreen on or off\n"
+                  "  F12                 save a screenshot into the folder the program was\n"
+                  "                      started from (the path is printed)\n"
+                  "  Esc                 switch the device off, as closing the window does\n"
+                  "\n"
+                  "SIGINT, SIGTERM, SIGHUP and the other signals that end a program switch\n"
+                  "the device off too.\n";
+}
+
+bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error, Taker taker)
 {
     line = CommandLine{};
     for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
+        std::string word = argv[i];
         const char* value = nullptr;
         bool inlineValue = false;
-        if (const auto equals = option.find('='); option.rfind("--", 0) == 0 && equals != std::string::npos) {
+        if (const auto equals = word.find('='); word.rfind("--", 0) == 0 && equals != std::string::npos) {
             value = argv[i] + equals + 1;
-            option.resize(equals);
+            word.resize(equals);
             inlineValue = true;
         }
-        const auto takeValue = [&]() -> const char* {
-            if (inlineValue)
-                return value;
-            return i + 1 < argc ? argv[++i] : nullptr;
-        };
-        const auto missingOrEmpty = [&](const char* v) {
-            if (v && *v)
-                return false;
-            error = "option " + option + " needs a value";
-            return true;
-        };
-        // "--save-vram --headless" is far more likely a forgotten value than
-        // a file named "--headless"; such a name can still be given as
-        // "--save-vram=--headless" or "./--headless".
-        const auto looksLikeOption = [&](const char* v) {
-            if (inlineValue || v[0] != '-' || v[1] == '\0')
-                return false;
-            error = "option " + option + ": '" + v + "' looks like an option, not a value (for a file of that name write " +
-                    option + "=" + v + ")";
-            return true;
-        };
-
-        if (option == "--help" || option == "-h") {
-            line.action = CommandLine::HELP;
-        } else if (option == "--version") {
-            line.action = CommandLine::VERSION;
-        } else if (option == "--headless") {
-            line.headless = true;
-        } else if (option == "--unpaced") {
-            line.paced = false;
-        } else if (option == "--frames" || option == "--scale") {
-            const char* text = takeValue();
-            if (missingOrEmpty(text))
-                return false;
-            uint64_t number = 0;
-            const bool frames = option == "--frames";
-            if (!parseCount(text, 1, frames ? UINT64_MAX : MAX_SCALE, number)) {
-                error = "option " + option + ": '" + text + "' is not " +
-                        (frames ? "a whole number of frames, 1 or more"
-                                : "a scale from 1 to " + std::to_string(MAX_SCALE));
-                return false;
-            }
-            if (frames)
-                line.frames = number;
-            else
-                line.scale = static_cast<int>(number);
-        } else if (option == "--save-vram" || option == "--screenshot" || option == "--record") {
-            const char* path = takeValue();
-            if (missingOrEmpty(path) || looksLikeOption(path))
-                return false;
-            (option == "--save-vram" ? line.saveVram
-             : option == "--screenshot" ? line.screenshot
-                                        : line.recordDir) = path;
-        } else {
+        const Option* option = findOption(word);
+        if (!option) {
             error = "unknown option '" + std::string(argv[i]) + "'";
             return false;
         }
-        if (inlineValue && (option == "--help" || option == "--version" || option == "--headless" ||
-                            option == "--unpaced")) {
-            error = "option " + option + " takes no value";
+        if (!(option->takers & taker)) {
+            error = notTaken(*option, taker);
+            return false;
+        }
+        if (!option->value) {
+            if (inlineValue) {
+                error = "option " + word + " takes no value";
+                return false;
+            }
+        } else {
+            if (!inlineValue)
+                value = i + 1 < argc ? argv[++i] : nullptr;
+            if (!value || !*value) {
+                error = "option " + word + " needs a value";
+                return false;
+            }
+            // "--save-vram --headless" is far more likely a forgotten value
+            // than a file named "--headless"; such a name can still be given
+            // as "--save-vram=--headless" or "./--headless".
+            if (option->isPath && !inlineValue && value[0] == '-' && value[1] != '\0') {
+                error = "option " + word + ": '" + value +
+                        "' looks like an option, not a value (for a file of that name write " + word +
+                        "=" + value + ")";
+                return false;
+            }
+        }
+        std::string why;
+        if (!option->take(line, value, why)) {
+            error = "option " + word + ": " + why;
             return false;
         }
     }

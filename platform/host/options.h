@@ -1,27 +1,39 @@
 // The device's own command-line options; the demo itself takes no input.
+// One table (options.cpp) gives each option's name, value, check, help
+// line and the backends that take it; parsing, --help and the web page's
+// query all come from it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "device.h"
+
 namespace host {
+
+// Where an option is taken: on the host device's command line, in the web
+// page's query (?frames=60&unpaced), or both.
+enum Taker : unsigned { ON_HOST = 1, IN_PAGE = 2 };
 
 struct CommandLine {
     enum Action { RUN, HELP, VERSION } action = RUN;
     bool headless = false;
-    bool paced = true;
     int scale = 2;
-    uint64_t frames = 0; // 0: run until switched off
-    const char* saveVram = nullptr;
-    const char* screenshot = nullptr;
-    const char* recordDir = nullptr;
+    // What the device is started with; powerOffAtFrame 0: run until
+    // switched off.
+    Options device{.paced = true};
 };
 
-// Fills `line` from argv; on a bad option or value returns false with a
-// message naming it.
-bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error);
+// Fills `line` from argv, taking only the options `taker` takes; on a bad
+// option or value returns false with a message naming it.
+bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error,
+                      Taker taker = ON_HOST);
 
-// The --help text.
-const char* usageText();
+// The --help text, for the running program (model::programName).
+std::string usageText();
+
+// What the program shows, in a few words, as its build describes it
+// (host/CMakeLists.txt: dsspin_describe); null for a program it does not.
+const char* programDescription();
 
 } // namespace host

@@ -161,23 +161,24 @@ bool checkRecordFolder(const std::string& dir, std::string& error)
 
 } // namespace
 
-bool checkOutputs(const CommandLine& line, std::string& error)
+bool checkOutputs(const CommandLine& command, std::string& error)
 {
+    const Options& outputs = command.device;
     std::vector<Output> files;
-    if (line.saveVram)
-        files.push_back({"--save-vram", line.saveVram});
-    if (line.screenshot)
-        files.push_back({"--screenshot", line.screenshot});
+    if (outputs.saveVram)
+        files.push_back({"--save-vram", outputs.saveVram});
+    if (outputs.screenshot)
+        files.push_back({"--screenshot", outputs.screenshot});
     std::vector<Output> all = files;
-    if (line.recordDir)
-        all.push_back({"--record", line.recordDir});
+    if (outputs.recordDir)
+        all.push_back({"--record", outputs.recordDir});
     if (!checkDistinct(all, error))
         return false;
 
-    if (line.recordDir && !checkRecordFolder(withoutTrailingSlashes(line.recordDir), error))
+    if (outputs.recordDir && !checkRecordFolder(withoutTrailingSlashes(outputs.recordDir), error))
         return false;
     for (const Output& file : files)
-        if ((line.recordDir && !checkNotAFrame(file, line.recordDir, error)) ||
+        if ((outputs.recordDir && !checkNotAFrame(file, outputs.recordDir, error)) ||
             !checkWritableFile(file.path, error))
             return false;
     return true;
@@ -185,9 +186,9 @@ bool checkOutputs(const CommandLine& line, std::string& error)
 
 bool createOutputs(const CommandLine& line, std::string& error)
 {
-    if (!line.recordDir)
+    if (!line.device.recordDir)
         return true;
-    const std::string dir = withoutTrailingSlashes(line.recordDir);
+    const std::string dir = withoutTrailingSlashes(line.device.recordDir);
     if (mkdir(dir.c_str(), 0777) == 0)
         return true;
     if (errno != EEXIST) {

@@ -117,12 +117,7 @@ void initSystem(int argc, char** argv, char**)
         failStart(error, nullptr);
     endStartUpIfSignalled();
 
-    host::Options options;
-    options.paced = line.paced;
-    options.powerOffAtFrame = line.frames;
-    options.saveVram = line.saveVram;
-    options.screenshot = line.screenshot;
-    options.recordDir = line.recordDir;
+    host::Options options = line.device;
     options.exitAtPowerOff = true;
     if (!line.headless) {
         if (!host::openWindow(line.scale, error, giveUpOpening))

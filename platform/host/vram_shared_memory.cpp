@@ -8,7 +8,7 @@
 // Needs Linux and glibc (mremap of a shared mapping with size 0,
 // MAP_FIXED_NOREPLACE).
 #include "model/vram.h"
-#include "model/vram_placement.h"
+#include "backend.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "vram_placement.h"
+#include "backend.h"
 
 namespace model {
 namespace {

@@ -2,11 +2,13 @@
 // when VRAMCNT is written: which DS address each bank appears at, and a
 // page map from DS address to bank memory for the display to read. The
 // banks' memory itself and making it appear at a DS address belong to the
-// backend (vram_placement.h). Portable.
+// backend (backend.h, section 4). Portable.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "backend.h"
 
 namespace model {
 
@@ -33,9 +35,8 @@ bool vramMapBank(int bank, uint8_t vramcnt, std::string& error);
 
 // The DS address the bank is mapped at, 0 if it is not mapped.
 uint32_t vramBankAddress(int bank);
-// The bank's memory as the device sees it, readable whether mapped or not
-// (defined by the backend, with its placement).
-const uint16_t* vramBankContents(int bank);
+// vramBankContents(bank), the bank's memory as the device sees it, is the
+// backend's, with its placement (backend.h, section 4).
 
 // The page map: VRAM in 16 KiB pages from 0x06000000, each the bank memory
 // mapped there or null. The display reads through it.

@@ -2,10 +2,11 @@
 //
 // What it is: the device model of the DS's 2D video hardware (the ds.h
 // operations over the model's address decoder, DMA, VRAM bank placement
-// and compose: platform/model), built with emscripten, and three things of its own: VRAM placement
-// (vram_placement.cpp: the banks are the module's memory at the DS
-// addresses), the vertical blank (this file) and presentation (index.html
-// draws the composed screens on a canvas). The pixels are those the host
+// and compose: platform/model), built with emscripten, and what backend.h
+// asks of a backend on the model: VRAM placement (vram_placement.cpp: the
+// banks are the module's memory at the DS addresses), the vertical blank
+// and the start-up (this file), and presentation (index.html draws the
+// composed screens on a canvas). The pixels are those the host
 // device composes, widened to 8 bits the same way.
 //
 // The vertical blank: swiWaitForVBlank never returns to the browser on its
@@ -96,7 +97,8 @@ void show(bool poweredOff)
 }
 
 // The page's options are the device's own, as "?frames=60&unpaced" gives
-// "--frames=60 --unpaced"; only those that mean something in a page are taken.
+// "--frames=60 --unpaced"; only those the options' table gives to the page
+// are taken.
 host::CommandLine readPageOptions()
 {
     const int length = pageOptionsLength();
@@ -108,13 +110,8 @@ host::CommandLine readPageOptions()
         argv.push_back(&words[at]);
     host::CommandLine line;
     std::string error;
-    if (!host::parseCommandLine(static_cast<int>(argv.size()), argv.data(), line, error))
+    if (!host::parseCommandLine(static_cast<int>(argv.size()), argv.data(), line, error, host::IN_PAGE))
         model::fatal("%s", error.c_str());
-    const bool pageOnly = line.action == host::CommandLine::RUN && !line.headless &&
-                          line.scale == host::CommandLine{}.scale && !line.saveVram &&
-                          !line.screenshot && !line.recordDir;
-    if (!pageOnly)
-        model::fatal("a page takes only ?frames=N and ?unpaced");
     return line;
 }
 
@@ -131,8 +128,8 @@ __attribute__((constructor)) void initSystem()
     std::string error;
     if (!model::vramOpen(error))
         model::fatal("cannot create video memory: %s", error.c_str());
-    device.paced = line.paced;
-    device.powerOffAtFrame = line.frames;
+    device.paced = line.device.paced;
+    device.powerOffAtFrame = line.device.powerOffAtFrame;
     device.poweredOnAt = emscripten_get_now();
     model::ioPowerOn();
 }
@@ -178,10 +175,6 @@ void presentAndWaitForVBlank()
 // vertical blank (or power off).
 void swiWaitForVBlank(void)
 {
-    if (!model::ioPoweredOn())
-        model::fatal("swiWaitForVBlank: the device is not started");
-    // With the interrupt off the BIOS wait would never return on hardware.
-    if (!model::ioVBlankInterruptOn())
-        model::fatal("swiWaitForVBlank: the vertical-blank interrupt is off, so it would never return");
+    model::checkVBlankWait();
     presentAndWaitForVBlank();
 }

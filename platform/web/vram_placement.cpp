@@ -9,7 +9,7 @@
 #include <emscripten/stack.h>
 
 #include "model/vram.h"
-#include "model/vram_placement.h"
+#include "backend.h"
 
 extern "C" char __global_base; // start of the runtime's data, set by the linker
 

@@ -7,7 +7,7 @@
 namespace {
 
 // Fastest first. Which of them this build holds is set per target in
-// CMakeLists.txt.
+// cmake/drawing.cmake.
 const RotatedKernel* const kKernels[] = {
 #ifdef DSSPIN_KERNEL_X86
     &avx2Kernel,

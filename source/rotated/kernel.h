@@ -2,7 +2,7 @@
 // box once their picture spans are known. Every kernel gives the same
 // pixels as the plain algorithm, bit for bit; they differ in how they get
 // there on a given processor. A new kernel is one file that defines a
-// RotatedKernel, its line in CMakeLists.txt and its entry in the table of
+// RotatedKernel, its line in cmake/drawing.cmake and its entry in the table of
 // choice.cpp.
 #pragma once
 

@@ -1,4 +1,6 @@
-// The portable kernel, the one the DS runs. Without a floating-point unit
+// The portable kernel: it runs on any processor, and the DS's stepped
+// kernel hands it the calls it does not draw itself (outlines that are flat
+// or not convex, and pictures beyond its 32-bit steps' reach). Without a floating-point unit
 // each float operation is a library call, so the per-pixel sums are worked
 // exactly in 64-bit fixed point with 40 fraction bits and rounded to float
 // precision only where that decides the truncation. Products that are not

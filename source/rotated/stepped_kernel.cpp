@@ -93,29 +93,29 @@ struct Walk {
     int32_t x, y;
 };
 
-// `whole`: the call's values are whole numbers exactly (a turn by a whole
+// `quarterTurn`: the call's values are whole numbers exactly (a turn by a whole
 // number of quarter turns, in practice angle 0), which the float formula
 // keeps exactly too: nothing is undecided, and truncating is taking them.
-template <bool whole>
+template <bool quarterTurn>
 inline bool undecided(int32_t raised)
 {
-    if (whole)
+    if (quarterTurn)
         return false;
     return ((u32)raised << (32 - kFraction)) < kNearLimit;
 }
 
-template <bool whole>
+template <bool quarterTurn>
 inline int32_t truncated(int32_t raised)
 {
-    if (whole)
+    if (quarterTurn)
         return raised >> kFraction;
     return (raised >> kFraction) + (int32_t)((u32)raised >> 31);
 }
 
-template <bool whole>
+template <bool quarterTurn>
 inline u32 elementAt(const Stepper& s, int32_t x, int32_t y)
 {
-    return (u32)truncated<whole>(y) * s.width + (u32)truncated<whole>(x) + s.start;
+    return (u32)truncated<quarterTurn>(y) * s.width + (u32)truncated<quarterTurn>(x) + s.start;
 }
 
 // trunc(fl(fl(a * u) + fl(b * v))), one coordinate of the float formula,
@@ -139,21 +139,21 @@ int truncatedFormula(int64_t exact, int a, float u, int b, float v)
 // Any pixel, `column` and `row` in box coordinates, `element` its element
 // from the stepped values: the float formula's where those cannot decide,
 // the background past the picture.
-template <bool whole>
+template <bool quarterTurn>
 u32 exactPixel(const Stepper& s, Walk at, u32 element, int column, int row, const u16* source)
 {
     const RotatedCall& c = *s.call;
-    if (undecided<whole>(at.x) || undecided<whole>(at.y)) {
+    if (undecided<quarterTurn>(at.x) || undecided<quarterTurn>(at.y)) {
         const int dx = column - c.cx, dy = row - c.cy;
         // fl(dy cos - dx sin) is fl(dy cos + -dx sin): negating is exact.
-        const int sourcex = undecided<whole>(at.x)
+        const int sourcex = undecided<quarterTurn>(at.x)
                                 ? truncatedFormula(dx * s.cosine + dy * s.sine, dx, c.cosine, dy,
                                                    c.sine)
-                                : truncated<whole>(at.x);
-        const int sourcey = undecided<whole>(at.y)
+                                : truncated<quarterTurn>(at.x);
+        const int sourcey = undecided<quarterTurn>(at.y)
                                 ? truncatedFormula(dy * s.cosine - dx * s.sine, dy, c.cosine, -dx,
                                                    c.sine)
-                                : truncated<whole>(at.y);
+                                : truncated<quarterTurn>(at.y);
         element = (u32)sourcey * s.width + (u32)sourcex + s.start;
     }
     const u16 index = (u16)element;
@@ -243,11 +243,11 @@ __attribute__((noinline)) u16* putPixels(const QuickSteps& q, uintptr_t at, u32 
     };
     while (pieces->end <= dest)
         pieces++;
-    auto stopped = [](u16* at) { return at; };
-    // A lone pixel at `at`, then where the run stopped.
-    auto lone = [](u16* at, u32 pixel) {
-        *at = (u16)(pixel | 0x8000);
-        return at + 1;
+    auto stopped = [](u16* stop) { return stop; };
+    // A lone pixel at `place`, then where the run stopped.
+    auto lone = [](u16* place, u32 pixel) {
+        *place = (u16)(pixel | 0x8000);
+        return place + 1;
     };
     u32 a, b;
     for (;; pieces++) {
@@ -331,14 +331,14 @@ int signKept(int32_t v, int32_t step, uint64_t inverse, int count)
 }
 
 // The picture run of one row, in pieces where neither value changes sign.
-template <bool checked, bool whole>
+template <bool checked, bool quarterTurn>
 void drawRun(const Stepper& s, Walk walk, int column, int row, int count, u16* dest,
              const u16* source)
 {
     // Whole values truncate as their floors, whatever their sign.
     Piece pieces[4];
     int n = 0;
-    if (!whole) {
+    if (!quarterTurn) {
         // Past the change the floor has moved one more than the truncated
         // value. A value changes sign in the run only where its last pixel
         // has the other sign.
@@ -363,13 +363,14 @@ void drawRun(const Stepper& s, Walk walk, int column, int row, int count, u16* d
     pieces[n] = {nullptr, 0}; // after the last
     // Whole values never lie near a whole number: their fractions are
     // kept at one half, which no step moves.
-    const u32 half = whole ? 1u << 31 : 0;
+    const u32 half = quarterTurn ? 1u << 31 : 0;
     const auto put = checked ? s.putChecked : s.putPlain;
     int i = 0;
     for (;;) {
         Walk here = {walk.x + i * s.stepX, walk.y + i * s.stepY};
-        u32 element = elementAt<whole>(s, here.x, here.y);
-        if (!undecided<whole>(here.x) && !undecided<whole>(here.y) && element < s.limit) {
+        u32 element = elementAt<quarterTurn>(s, here.x, here.y);
+        if (!undecided<quarterTurn>(here.x) && !undecided<quarterTurn>(here.y) &&
+            element < s.limit) {
             i = (int)(put(s.quick, s.quick.bitmap + (uintptr_t)(intptr_t)(int32_t)(2 * element),
                           ((u32)here.x << (32 - kFraction)) + half,
                           ((u32)here.y << (32 - kFraction)) + half, dest + i, pieces) -
@@ -377,10 +378,10 @@ void drawRun(const Stepper& s, Walk walk, int column, int row, int count, u16* d
             if (i == count)
                 break;
             here = {walk.x + i * s.stepX, walk.y + i * s.stepY};
-            element = elementAt<whole>(s, here.x, here.y);
+            element = elementAt<quarterTurn>(s, here.x, here.y);
         }
         // A pixel the quick way cannot put; the next goes back to it if it can.
-        dest[i] = (u16)exactPixel<whole>(s, here, element, column + i, row, source + i);
+        dest[i] = (u16)exactPixel<quarterTurn>(s, here, element, column + i, row, source + i);
         if (++i == count)
             break;
     }
@@ -532,9 +533,9 @@ void drawConvexRows(const RotatedCall& c, const Span* spans)
         s.putPlain = wholeY != 0 ? putPixels<false, false, true> : putPixels<false, false, false>;
     }
 
-    const bool whole = (c.sine == 0 && (c.cosine == 1 || c.cosine == -1)) ||
+    const bool quarterTurn = (c.sine == 0 && (c.cosine == 1 || c.cosine == -1)) ||
                        (c.cosine == 0 && (c.sine == 1 || c.sine == -1));
-    const int32_t raise = whole ? 0 : kMargin;
+    const int32_t raise = quarterTurn ? 0 : kMargin;
     // Each row's values at the box's left column, exactly in units of
     // 2^-40; a run starts that many columns' steps on from them.
     const int64_t left = c.left - c.cx, top = c.top - c.cy;
@@ -561,9 +562,9 @@ void drawConvexRows(const RotatedCall& c, const Span* spans)
                            (int32_t)(rowY >> (40 - kFraction)) + first * s.stepY + raise};
         const int column = c.left + first;
         const bool inPicture = runInPicture(s, walk, count);
-        if (whole && inPicture)
+        if (quarterTurn && inPicture)
             drawRun<false, true>(s, walk, column, row, count, dest + first, source + first);
-        else if (whole)
+        else if (quarterTurn)
             drawRun<true, true>(s, walk, column, row, count, dest + first, source + first);
         else if (inPicture)
             drawRun<false, false>(s, walk, column, row, count, dest + first, source + first);

@@ -23,8 +23,8 @@ constexpr uint32_t kCardBlock = 0x200; // the card is read in blocks of this siz
 struct Window {
     uint32_t first, end;
 };
-constexpr Window kMainRam{0x02000000, 0x023BFE00};
-constexpr Window kArm7Wram{0x037F8000, 0x03807E00};
+constexpr Window kMainRam{MAIN_RAM_BASE, ARM9_LOAD_END};
+constexpr Window kArm7Wram{ARM7_LOAD_BASE, ARM7_LOAD_END};
 static_assert(kLargestBinary == kMainRam.end - kMainRam.first);
 
 std::string hex(uint64_t value)

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "memory_map.h"
+
 namespace ndspack {
 
 // The largest binary the loader can copy anywhere: all of main RAM below its
 // reserved top. Inputs are refused once they prove longer.
-constexpr size_t kLargestBinary = 0x023BFE00 - 0x02000000;
+constexpr size_t kLargestBinary = ARM9_LOAD_END - MAIN_RAM_BASE;
 
 struct Binary {
     std::string path;

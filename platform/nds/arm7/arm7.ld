@@ -1,11 +1,15 @@
-/* ARM7 program: loaded to and run from the ARM7's own 64 KB work RAM. */
+/* ARM7 program: loaded to and run from the ARM7's own 64 KB work RAM, up
+   to where the loader stops copying. The numbers are memory_map.h's: the
+   build runs this script through the preprocessor. */
+#include "memory_map.h"
+
 OUTPUT_FORMAT("elf32-littlearm")
 OUTPUT_ARCH(arm)
 ENTRY(_start)
 
 MEMORY
 {
-    wram (rwx) : ORIGIN = 0x03800000, LENGTH = 0x7E00
+    wram (rwx) : ORIGIN = ARM7_WRAM_BASE, LENGTH = ARM7_LOAD_END - ARM7_WRAM_BASE
 }
 
 SECTIONS
