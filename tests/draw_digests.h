@@ -1,7 +1,8 @@
 // The drawing tables' cases as digests, one per case, that the host and the
 // DS work out alike: the DS's drawing probe (tests/emulator/drawing_probe)
-// runs them on the ARM9, tools/drawing_digests on the host, and
-// check_drawing.py compares the two case by case. A digest covers the
+// runs them on the ARM9 (its code in the instruction TCM, as the demo's),
+// tests/emulator/drawing_digests on the host, and check_drawing.py compares
+// the two case by case. A digest covers the
 // case's arguments (so that both sides made the same case) and everything
 // the call wrote: the whole destination, its 64 rows past the screen too,
 // or the values the routine returned.
