@@ -18,7 +18,6 @@ constexpr std::chrono::milliseconds kCallLimit{5000};
 
 using PictureRoutine = void (*)(u16*, u16*, u16, u16, u16*, u8, u8, u16, u8, float);
 
-
 // The routine's result on a picture of exactly the elements it may read:
 // nothing stored below row 191, nothing drawn for a non-finite angle, and
 // with `oracle` the oracle's frame buffer bit for bit.
@@ -29,13 +28,11 @@ using PictureRoutine = void (*)(u16*, u16*, u16, u16, u16*, u8, u8, u16, u8, flo
 // would only slow the suite down.
 bool smallEnoughForTheOracle(const PictureCall& c);
 
-
 // The line's stores: the closed form of its lagging path, clipped to the
 // visible area, in the colour of its rand results, and with `withOracle`
 // the oracle's frame buffer bit for bit.
 ::testing::AssertionResult checkLine(const LineCall& c, bool withOracle,
                                      guarded::Watchdog& watchdog);
-
 
 // drawBall and drawBackBall with the same square: only positions that pass
 // the screen test change, to the ball's colour or to the source's pixel,
@@ -43,7 +40,6 @@ bool smallEnoughForTheOracle(const PictureCall& c);
 // with `withOracle` both equal their oracles.
 ::testing::AssertionResult checkBalls(const BallCall& c, bool withOracle,
                                       guarded::Watchdog& watchdog);
-
 
 // dist equals the oracle where the sum of squares fits an int; for any
 // other ints it is still the true distance, give or take float rounding.

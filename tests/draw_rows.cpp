@@ -24,6 +24,7 @@ float fromBits(u32 bits)
     std::memcpy(&v, &bits, sizeof v);
     return v;
 }
+
 using PictureRow = CaseRow<PictureCall>;
 using LineRow = CaseRow<LineCall>;
 using BallRow = CaseRow<BallCall>;
