@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <vector>
 
 using guarded::Against;
@@ -43,17 +42,6 @@ std::string hex(u16 pixel)
 }
 
 } // namespace
-
-std::string PictureCall::describe() const
-{
-    std::ostringstream text;
-    text.precision(9);
-    text << "at " << bufferX << "," << bufferY << " offset " << int(bitmapX) << ","
-         << int(bitmapY) << " size " << width << "x" << int(height) << " angle " << angle
-         << " (" << std::hexfloat << angle << std::defaultfloat << ")"
-         << (against == Against::start ? ", picture against its leading guard" : "");
-    return text.str();
-}
 
 bool smallEnoughForTheOracle(const PictureCall& c)
 {
@@ -89,14 +77,6 @@ bool smallEnoughForTheOracle(const PictureCall& c)
                        << hex(expected.pixels()[k]);
     }
     return ::testing::AssertionSuccess();
-}
-
-std::string LineCall::describe() const
-{
-    std::ostringstream text;
-    text << "line (" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << "), rand "
-         << randResults[0] << " " << randResults[1] << " " << randResults[2];
-    return text.str();
 }
 
 namespace {
@@ -159,14 +139,6 @@ std::vector<bool> visibleClosedFormPath(const LineCall& c)
             return ::testing::AssertionFailure() << c.describe() << ": differs from the oracle";
     }
     return ::testing::AssertionSuccess();
-}
-
-std::string BallCall::describe() const
-{
-    std::ostringstream text;
-    text.precision(9);
-    text << "ball at (" << x1 << ", " << y1 << ") radius " << myRadius;
-    return text.str();
 }
 
 ::testing::AssertionResult checkBalls(const BallCall& c, bool withOracle,

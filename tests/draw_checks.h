@@ -3,6 +3,7 @@
 // reference/ bit for bit. The comparison and safety tables share these.
 #pragma once
 
+#include "draw_calls.h"
 #include "ds.h"
 #include "support/guarded.h"
 
@@ -17,17 +18,6 @@ constexpr std::chrono::milliseconds kCallLimit{5000};
 
 using PictureRoutine = void (*)(u16*, u16*, u16, u16, u16*, u8, u8, u16, u8, float);
 
-// The inverse- and forward-mapped rotations take the same arguments.
-struct PictureCall {
-    u16 bufferX, bufferY;
-    u8 bitmapX, bitmapY;
-    u16 width;
-    u8 height;
-    float angle;
-    guarded::Against against = guarded::Against::end;
-    std::string describe() const;
-};
-
 // The routine's result on a picture of exactly the elements it may read:
 // nothing stored below row 191, nothing drawn for a non-finite angle, and
 // with `oracle` the oracle's frame buffer bit for bit.
@@ -38,23 +28,11 @@ struct PictureCall {
 // would only slow the suite down.
 bool smallEnoughForTheOracle(const PictureCall& c);
 
-struct LineCall {
-    int x1, y1, x2, y2;
-    int randResults[3];
-    std::string describe() const;
-};
-
 // The line's stores: the closed form of its lagging path, clipped to the
 // visible area, in the colour of its rand results, and with `withOracle`
 // the oracle's frame buffer bit for bit.
 ::testing::AssertionResult checkLine(const LineCall& c, bool withOracle,
                                      guarded::Watchdog& watchdog);
-
-struct BallCall {
-    int x1, y1;
-    float myRadius;
-    std::string describe() const;
-};
 
 // drawBall and drawBackBall with the same square: only positions that pass
 // the screen test change, to the ball's colour or to the source's pixel,
@@ -62,10 +40,6 @@ struct BallCall {
 // with `withOracle` both equal their oracles.
 ::testing::AssertionResult checkBalls(const BallCall& c, bool withOracle,
                                       guarded::Watchdog& watchdog);
-
-struct DistCall {
-    int i, j, mx, my;
-};
 
 // dist equals the oracle where the sum of squares fits an int; for any
 // other ints it is still the true distance, give or take float rounding.

@@ -2,6 +2,7 @@
 // the spans each row is given hold exactly the positions where one of the
 // two triangle tests holds, the one path for any outline and both one-span
 // paths for convex ones alike.
+#include "draw_rows.h"
 #include "prep.h"
 #include "rotated/spans.h"
 #include "support/cases.h"
@@ -13,23 +14,6 @@
 #include <vector>
 
 namespace {
-
-struct Corners {
-    int xN[4], yN[4];
-};
-
-// The box one position wider than the corners, as the renderer makes it.
-RotatedCall callFor(const Corners& corners)
-{
-    RotatedCall c{};
-    std::copy(corners.xN, corners.xN + 4, c.xN);
-    std::copy(corners.yN, corners.yN + 4, c.yN);
-    c.left = *std::min_element(c.xN, c.xN + 4) - 1;
-    c.right = *std::max_element(c.xN, c.xN + 4) + 1;
-    c.top = *std::min_element(c.yN, c.yN + 4) - 1;
-    c.bottom = *std::max_element(c.yN, c.yN + 4) + 1;
-    return c;
-}
 
 bool tested(const RotatedCall& c, int x, int y)
 {
@@ -79,7 +63,7 @@ template <typename SpansOf>
 
 ::testing::AssertionResult spansFollowTheTests(const Corners& k)
 {
-    const RotatedCall c = callFor(k);
+    const RotatedCall c = boxedCall(k);
     Edge edges[6];
     if (!startEdges(c, edges))
         return ::testing::AssertionFailure() << describe(k) << ": edges said to leave 32 bits";
@@ -108,47 +92,6 @@ template <typename SpansOf>
     return ::testing::AssertionSuccess();
 }
 
-// A picture's corners turned as the renderer turns them, truncated toward
-// the centre: mostly convex and clockwise, flat or crossed when small.
-Corners turnedPicture(Random& random, int)
-{
-    const int width = random.between(0, 60), height = random.between(0, 60);
-    const float angle = random.uniform(-7.0f, 7.0f);
-    const float cosine = (float)std::cos((double)angle), sine = (float)std::sin((double)angle);
-    const int cx = width / 2, cy = height / 2;
-    const int cornerX[4] = {-cx, width - cx, width - cx, -cx};
-    const int cornerY[4] = {-cy, -cy, height - cy, height - cy};
-    Corners k;
-    for (int i = 0; i < 4; ++i) {
-        float x = (float)cornerX[i], y = (float)cornerY[i];
-        k.xN[i] = (int)(x * cosine - y * sine) + cx;
-        k.yN[i] = (int)(x * sine + y * cosine) + cy;
-    }
-    return k;
-}
-
-// Any four corners: crossed, counter-clockwise, collinear, coinciding.
-Corners anyCorners(Random& random, int)
-{
-    const int reach = random.oneIn(3) ? 3 : 40;
-    Corners k;
-    for (int i = 0; i < 4; ++i) {
-        k.xN[i] = random.between(-reach, reach);
-        k.yN[i] = random.between(-reach, reach);
-    }
-    if (random.oneIn(4)) // all on one line
-        for (int i = 1; i < 4; ++i) {
-            k.xN[i] = k.xN[0] + i * (k.xN[1] - k.xN[0]);
-            k.yN[i] = k.yN[0] + i * (k.yN[1] - k.yN[0]);
-        }
-    return k;
-}
-
-const CaseRow<Corners> kCornerRows[] = {
-    {"turnedPictures", 91, 3000, turnedPicture},
-    {"anyCorners", 92, 3000, anyCorners},
-};
-
 class SpansAgainstTheTests : public ::testing::TestWithParam<CaseRow<Corners>> {};
 
 TEST_P(SpansAgainstTheTests, Row)
@@ -156,7 +99,7 @@ TEST_P(SpansAgainstTheTests, Row)
     runRow(GetParam(), spansFollowTheTests);
 }
 
-INSTANTIATE_TEST_SUITE_P(, SpansAgainstTheTests, ::testing::ValuesIn(kCornerRows),
+INSTANTIATE_TEST_SUITE_P(, SpansAgainstTheTests, ::testing::ValuesIn(cornerRows()),
                          CASE_ROW_NAMES);
 
 // Edge functions that leave 32 bits in the box are refused: there the plain
@@ -165,9 +108,9 @@ TEST(Spans, EdgesBeyond32BitsAreRefused)
 {
     Corners wide{{0, 65535, 65535, 0}, {0, 0, 40000, 40000}};
     Edge edges[6];
-    EXPECT_FALSE(startEdges(callFor(wide), edges));
+    EXPECT_FALSE(startEdges(boxedCall(wide), edges));
     Corners demo{{0, 86, 86, 0}, {0, 0, 77, 77}};
-    EXPECT_TRUE(startEdges(callFor(demo), edges));
+    EXPECT_TRUE(startEdges(boxedCall(demo), edges));
 }
 
 } // namespace

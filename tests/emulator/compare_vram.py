@@ -3,12 +3,18 @@
 with the host device's after the same number of frames.
 
 gdb stops the ROM at the N-th call of swiWaitForVBlank, which is where the
-host device's `--frames N` run ends too, and dumps the banks the program
-uses. The host program's --save-vram file holds banks A, B, C and D, 128 KB
-each. A screenshot of the emulator is kept in the work directory for a
-person to look at.
+host device's `--frames N` run ends too, and dumps banks A, B, C and D
+whole, each at the address the program maps it to: all the video memory the
+program can write and all that either engine can show (the main engine's
+background in A, B and D, the sub engine's in C). The host program's
+--save-vram file holds the same four banks, 128 KB each. Beside them, the
+backdrop colour of each engine (palette entry 0, which shows where a pixel
+is transparent): the host device shows black there, so the DS's entries
+must hold 0. The two screens as desmume shows them are kept in the work
+directory, 256 x 384, for a person to look at.
 """
 import argparse
+import re
 import subprocess
 import sys
 from pathlib import Path
@@ -19,11 +25,17 @@ import emulator  # noqa: E402
 BANK = 0x20000
 # (name, DS address, length, offset in the host's dump)
 RANGES = [
-    ("bank A", 0x06000000, 0x20000, 0 * BANK),
-    ("bank B, used half", 0x06020000, 0x10000, 1 * BANK),
-    ("bank C, shown rows", 0x06200000, 0x18000, 2 * BANK),
+    ("bank A", 0x06000000, BANK, 0 * BANK),
+    ("bank B", 0x06020000, BANK, 1 * BANK),
+    ("bank C", 0x06200000, BANK, 2 * BANK),
+    ("bank D", 0x06060000, BANK, 3 * BANK),
 ]
 HOST_DUMP_SIZE = 4 * BANK
+# (name, DS address of the palette entry)
+BACKDROPS = [("the main engine's backdrop", 0x05000000), ("the sub engine's backdrop", 0x05000400)]
+# Where desmume draws the two screens in its window, which is the X screen's
+# top-left corner.
+SCREENS = "256x384+0+0"
 
 
 def run_host(host, frames, work, timeout):
@@ -49,17 +61,23 @@ def run_rom(tools, rom, elf, frames, work):
     for path, (_, start, length, _) in zip(dumps, RANGES):
         path.unlink(missing_ok=True)
         commands.append(f"dump binary memory {path} {start:#x} {start + length:#x}")
+    for i, (_, address) in enumerate(BACKDROPS):
+        commands.append(f'printf "backdrop{i}=%u\\n", *(unsigned short*){address:#x}')
     commands.append("echo dumped\\n")
 
     out = emulator.run(tools, rom, elf, commands, work,
-                       screenshot=work / f"desmume-frame{frames}.png")
+                       screenshot=(work / f"desmume-frame{frames}.png", SCREENS))
     if "stopped at swiWaitForVBlank" not in out or "dumped" not in out:
         raise emulator.Failure(f"gdb did not stop the ROM and dump memory; see {work / 'gdb.log'}")
-    return [path.read_bytes() for path in dumps]
+    backdrops = [re.search(rf"^backdrop{i}=(\d+)$", out, re.M) for i in range(len(BACKDROPS))]
+    if not all(backdrops):
+        raise emulator.Failure(f"gdb did not read the palette; see {work / 'gdb.log'}")
+    return [path.read_bytes() for path in dumps], [int(found[1]) for found in backdrops]
 
 
-def compare(host, ds_ranges):
-    problems = []
+def compare(host, ds_ranges, backdrops):
+    problems = [f"{name} is {colour:#06x}, not black as the host device shows it"
+                for (name, _), colour in zip(BACKDROPS, backdrops) if colour != 0]
     for (name, start, length, offset), got in zip(RANGES, ds_ranges):
         want = host[offset:offset + length]
         if len(got) != length:
@@ -92,11 +110,11 @@ def main():
     args.work.mkdir(parents=True, exist_ok=True)
     try:
         host = run_host(args.host, args.frames, args.work, tools.timeout)
-        ds_ranges = run_rom(tools, args.rom, args.elf, args.frames, args.work)
+        ds_ranges, backdrops = run_rom(tools, args.rom, args.elf, args.frames, args.work)
     except (emulator.Failure, subprocess.SubprocessError, OSError) as e:
         print(f"FAIL: {e}", file=sys.stderr)
         return 1
-    problems = compare(host, ds_ranges)
+    problems = compare(host, ds_ranges, backdrops)
     for line in problems:
         print(f"FAIL: {line}", file=sys.stderr)
     print(f"screenshot: {args.work / f'desmume-frame{args.frames}.png'}")

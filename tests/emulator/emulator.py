@@ -113,7 +113,8 @@ def _keep_failed_attempt(work, attempt):
 def run(tools, rom, elf, commands, work, screenshot=None, attempts=3):
     """Runs `rom` with gdb executing `commands` (after loading `elf` and
     connecting) and returns gdb's standard output. Logs go to `work`;
-    `screenshot`, if given, is taken of the X screen once gdb is done.
+    `screenshot`, if given as (path, geometry), is taken of that part of the
+    X screen (ImageMagick's WxH+X+Y) once gdb is done.
 
     A run that fails before the program runs (StartupFailure) starts over,
     up to `attempts` runs in all; each such failure is reported on stderr
@@ -171,7 +172,9 @@ def _run_once(tools, rom, elf, commands, work, screenshot):
         if desmume.poll() is not None:
             raise Failure(f"desmume exited early with status {desmume.returncode}; see {log.name}")
         if screenshot is not None:
-            subprocess.run([tools.importer, "-display", display, "-window", "root", str(screenshot)],
+            path, geometry = screenshot
+            subprocess.run([tools.importer, "-display", display, "-window", "root",
+                            "-crop", geometry, "+repage", str(path)],
                            stdout=log, stderr=log, timeout=30)
         return gdb.stdout
     finally:

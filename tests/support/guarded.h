@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ds.h"
+#include "support/guard_side.h"
 
 #include <chrono>
 #include <cstddef>
@@ -15,10 +16,6 @@ namespace guarded {
 // Names the case about to run, so that a fault during it says which.
 void nameCurrentCase(const std::string& text);
 
-// Which end of the block touches its guard page. The other end lies at a
-// page boundary only when the size is a whole number of pages, so tests
-// place pictures against each end in turn.
-enum class Against { end, start };
 
 // `count` u16 elements between two inaccessible pages; count may be 0.
 class Block {

@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""Runs the drawing tables' cases on the ARM9 (the drawing probe ROM in
+desmume) and on the host (drawing_digests), and compares each case's
+digests. --tables names the tables by the start of their names (e.g.
+rotated/stepped/); DSSPIN_CASE=i runs case i of each of them alone."""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
+import emulator  # noqa: E402
+
+DS_FRAMES_PER_SECOND = 59.8261
+
+
+def tables_named(host, prefix):
+    listing = subprocess.run([host, "--list"], capture_output=True, text=True, check=True).stdout
+    rows = [line.split() for line in listing.splitlines()]
+    chosen = [(int(number), name, int(cases), int(sample))
+              for number, name, cases, sample in rows if name.startswith(prefix)]
+    numbers = [number for number, *_ in chosen]
+    if not chosen or numbers != list(range(numbers[0], numbers[-1] + 1)):
+        raise SystemExit(f"FAIL: no run of tables named {prefix}*: {numbers}")
+    return chosen
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--rom", type=Path, required=True)
+    p.add_argument("--elf", type=Path, required=True)
+    p.add_argument("--host", required=True, help="the host's drawing_digests")
+    p.add_argument("--tables", required=True, help="the start of the tables' names")
+    p.add_argument("--work", type=Path, required=True, help="directory for logs")
+    emulator.Tools.add_arguments(p)
+    args = p.parse_args()
+    emulator.end_cleanly_on_sigterm()
+
+    chosen = tables_named(args.host, args.tables)
+    only = os.environ.get("DSSPIN_CASE")
+    case = int(only) if only is not None else -1
+    args.work.mkdir(parents=True, exist_ok=True)
+    digests = args.work / "ds-digests.bin"
+    digests.unlink(missing_ok=True)
+    commands = [
+        "break main",
+        "continue",
+        f"set var selectedFirst = {chosen[0][0]}",
+        f"set var selectedLast = {chosen[-1][0]}",
+        f"set var selectedCase = {case}",
+        "break drawingProbeDone",
+        "continue",
+        'printf "digests=%d frames=%u\\n", drawingDigestCount, drawingFrames',
+        f"dump binary memory {digests} (char*)drawingDigests "
+        "(char*)(drawingDigests + drawingDigestCount)",
+    ]
+    started = time.monotonic()
+    try:
+        out = emulator.run(emulator.Tools.from_arguments(args), args.rom, args.elf, commands,
+                           args.work)
+    except (emulator.Failure, OSError) as e:
+        print(f"FAIL: {e}", file=sys.stderr)
+        return 1
+    seconds = time.monotonic() - started
+    counted = re.search(r"^digests=(\d+) frames=(\d+)$", out, re.M)
+    if not counted or not digests.exists() or digests.stat().st_size != 16 * int(counted[1]):
+        print(f"FAIL: the probe's digests were not read; see {args.work / 'gdb.log'}",
+              file=sys.stderr)
+        return 1
+    expected = sum(1 if case >= 0 else sample for _, _, _, sample in chosen)
+    if case < 0 and int(counted[1]) != expected:
+        print(f"FAIL: the DS ran {counted[1]} cases, not {expected}", file=sys.stderr)
+        return 1
+    frames = int(counted[2])
+    print(f"{counted[1]} cases on the DS in {frames} frames "
+          f"({frames / DS_FRAMES_PER_SECOND:.1f} s of the DS's time, {seconds:.0f} s in desmume)")
+    for _, name, cases, sample in chosen:
+        if case >= 0:
+            print(f"  {name}: case {case} alone")
+        else:
+            print(f"  {name}: {sample} of {cases} cases" +
+                  ("" if sample == cases else " (a fixed sample)"))
+    compared = subprocess.run([args.host, "--compare", str(digests)], capture_output=True,
+                              text=True)
+    print(compared.stdout, end="")
+    if compared.returncode != 0:
+        print("FAIL: the DS and the host differ " + compared.stderr.strip(), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
