@@ -51,7 +51,8 @@ void composeBySearch(uint16_t* screens)
                 const int v = (y0 + pc * x + pd * y) >> 8;
                 uint16_t colour = model::BACKDROP;
                 if (u >= 0 && u < 256 && v >= 0 && v < 256) {
-                    const uint16_t pixel = searchBanks(bases[e] + 2u * static_cast<uint32_t>(v * 256 + u));
+                    const uint16_t pixel =
+                        searchBanks(bases[e] + 2u * static_cast<uint32_t>(v * 256 + u));
                     if (pixel & 0x8000)
                         colour = pixel & 0x7FFF;
                 }
@@ -82,12 +83,17 @@ void composeFrame(benchmark::State& state, void (*compose)(uint16_t*))
     }
 }
 
-double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+double fastest(const std::vector<double>& times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
 
 BENCHMARK_CAPTURE(composeFrame, page_map, model::composeScreens)
-    ->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(composeFrame, bank_search, composeBySearch)
-    ->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", fastest);
 
 } // namespace
 

@@ -47,8 +47,8 @@ inline int inTriangle(int x1, int x2, int x3, int y1, int y2, int y3, int x4, in
 } // namespace
 
 void literalRotatedBitMap(u16* video_buffer_Source, u16* video_buffer_Dest, u16 bufferX,
-                          u16 bufferY, u16* bitmap, u8 bitmapX, u8 bitmapY, u16 width,
-                          u8 height, float angle)
+                          u16 bufferY, u16* bitmap, u8 bitmapX, u8 bitmapY, u16 width, u8 height,
+                          float angle)
 {
     float cosine = (float)cos((double)angle);
     float sine = (float)sin((double)angle);
@@ -70,26 +70,37 @@ void literalRotatedBitMap(u16* video_buffer_Source, u16* video_buffer_Dest, u16 
     int y3N = (int)(x3 * sine + y3 * cosine) + cy;
 
     int minx = x0N, maxx = x0N, miny = y0N, maxy = y0N;
-    if (x1N < minx) minx = x1N;
-    if (x2N < minx) minx = x2N;
-    if (x3N < minx) minx = x3N;
-    if (x1N > maxx) maxx = x1N;
-    if (x2N > maxx) maxx = x2N;
-    if (x3N > maxx) maxx = x3N;
-    if (y1N < miny) miny = y1N;
-    if (y2N < miny) miny = y2N;
-    if (y3N < miny) miny = y3N;
-    if (y1N > maxy) maxy = y1N;
-    if (y2N > maxy) maxy = y2N;
-    if (y3N > maxy) maxy = y3N;
+    if (x1N < minx)
+        minx = x1N;
+    if (x2N < minx)
+        minx = x2N;
+    if (x3N < minx)
+        minx = x3N;
+    if (x1N > maxx)
+        maxx = x1N;
+    if (x2N > maxx)
+        maxx = x2N;
+    if (x3N > maxx)
+        maxx = x3N;
+    if (y1N < miny)
+        miny = y1N;
+    if (y2N < miny)
+        miny = y2N;
+    if (y3N < miny)
+        miny = y3N;
+    if (y1N > maxy)
+        maxy = y1N;
+    if (y2N > maxy)
+        maxy = y2N;
+    if (y3N > maxy)
+        maxy = y3N;
 
     for (int y = miny - 1; y <= maxy + 1; y++) {
         for (int x = minx - 1; x <= maxx + 1; x++) {
             int intBool1 = inTriangle(x0N, x1N, x2N, y0N, y1N, y2N, x, y);
             int intBool2 = inTriangle(x2N, x3N, x0N, y2N, y3N, y0N, x, y);
             if (intBool1 == 1 || intBool2 == 1) {
-                if (bufferX + x > 0 && bufferX + x < 256 && bufferY + y > 0 &&
-                    bufferY + y < 192) {
+                if (bufferX + x > 0 && bufferX + x < 256 && bufferY + y > 0 && bufferY + y < 192) {
                     int sourcex = (int)((x - cx) * cosine + (y - cy) * sine) + cx;
                     int sourcey = (int)((y - cy) * cosine - (x - cx) * sine) + cy;
                     u16 index = bitmapX + sourcex + width * (bitmapY + sourcey);

@@ -5,5 +5,5 @@
 #include "ds.h"
 
 void literalRotatedBitMap(u16* video_buffer_Source, u16* video_buffer_Dest, u16 bufferX,
-                          u16 bufferY, u16* bitmap, u8 bitmapX, u8 bitmapY, u16 width,
-                          u8 height, float angle);
+                          u16 bufferY, u16* bitmap, u8 bitmapX, u8 bitmapY, u16 width, u8 height,
+                          float angle);

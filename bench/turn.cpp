@@ -72,8 +72,8 @@ void drawWithRenderer(float angle)
 
 void drawWithReference(float angle)
 {
-    referenceRotatedBitMap(cleanBackground(), shownScreen(), kBufferX, kBufferY, smallPicture(),
-                           0, 0, kWidth, kHeight, angle);
+    referenceRotatedBitMap(cleanBackground(), shownScreen(), kBufferX, kBufferY, smallPicture(), 0,
+                           0, kWidth, kHeight, angle);
 }
 
 void drawWithLiteral(float angle)
@@ -103,8 +103,8 @@ void drawWithPixman(float angle)
     }
     const int boxX = kBufferX + left - 1, boxY = kBufferY + top - 1;
     const int boxWidth = right - left + 3, boxHeight = bottom - top + 3;
-    pixman_image_composite32(PIXMAN_OP_SRC, s.background, nullptr, s.shown, boxX, boxY, 0, 0,
-                             boxX, boxY, boxWidth, boxHeight);
+    pixman_image_composite32(PIXMAN_OP_SRC, s.background, nullptr, s.shown, boxX, boxY, 0, 0, boxX,
+                             boxY, boxWidth, boxHeight);
 
     // Screen point (X, Y) shows picture point
     // (cos (X - Xc) + sin (Y - Yc) + cx, cos (Y - Yc) - sin (X - Xc) + cy).

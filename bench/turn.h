@@ -17,7 +17,7 @@ u16* cleanBackground();
 u16* smallPicture();
 
 // One pass of the demo at `angle`, by one of the renderers compared.
-void drawWithRenderer(float angle);  // the project's drawRotatedBitMap
+void drawWithRenderer(float angle); // the project's drawRotatedBitMap
 void drawWithReference(float angle); // the plain oracle
-void drawWithLiteral(float angle);   // the algorithm step by step (literal.cpp)
-void drawWithPixman(float angle);    // pixman: restore the box, then a rotated OVER
+void drawWithLiteral(float angle); // the algorithm step by step (literal.cpp)
+void drawWithPixman(float angle); // pixman: restore the box, then a rotated OVER

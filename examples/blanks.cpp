@@ -38,15 +38,15 @@ int main(void)
     for (;;) {
         // Centre (43, 38) of the picture at (128, 96): the renderer restores
         // its own box around the picture from the copy.
-        drawRotatedBitMap(video_buffer2, video_buffer1, 85, 58, (u16*)click1_img_bin, 0, 0, 86,
-                          77, angle);
+        drawRotatedBitMap(video_buffer2, video_buffer1, 85, 58, (u16*)click1_img_bin, 0, 0, 86, 77,
+                          angle);
 
         // The forward mapping only ever adds pixels, so the last frame's
         // picture is wiped first; otherwise it would fill the blanks. Its
         // pivot lands at (128.5, 96), on the upper picture's centre.
         drawBackBall(video_buffer2, video_buffer4, lowerCentreX, lowerCentreY, lowerReach);
-        drawBitmapWithBlanks(video_buffer2, video_buffer4, 90, 53, (u16*)click1_img_bin, 0, 0,
-                             86, 77, angle);
+        drawBitmapWithBlanks(video_buffer2, video_buffer4, 90, 53, (u16*)click1_img_bin, 0, 0, 86,
+                             77, angle);
 
         angle = (float)((double)angle + 0.02);
         swiWaitForVBlank();

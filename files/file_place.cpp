@@ -110,7 +110,7 @@ bool followLink(Place& place, std::string& why)
 
 uint64_t attributes(int folder, const char* name)
 {
-    struct statx info{};
+    struct statx info {};
     const int flags = *name ? AT_SYMLINK_NOFOLLOW : AT_EMPTY_PATH;
     if (statx(folder, name, flags, STATX_MNT_ID, &info) != 0)
         return 0;
@@ -121,7 +121,8 @@ uint64_t attributes(int folder, const char* name)
 // it fails with EBUSY.
 bool isMountPoint(const Place& place)
 {
-    struct statx file{}, folder{};
+    struct statx file {
+    }, folder{};
     if (statx(place.folder, place.name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &file) != 0 ||
         statx(place.folder, "", AT_EMPTY_PATH, STATX_MNT_ID, &folder) != 0)
         return false;
@@ -129,7 +130,8 @@ bool isMountPoint(const Place& place)
         return file.stx_attributes & STATX_ATTR_MOUNT_ROOT;
     if ((file.stx_mask & STATX_MNT_ID) && (folder.stx_mask & STATX_MNT_ID))
         return file.stx_mnt_id != folder.stx_mnt_id;
-    return file.stx_dev_major != folder.stx_dev_major || file.stx_dev_minor != folder.stx_dev_minor;
+    return file.stx_dev_major != folder.stx_dev_major ||
+           file.stx_dev_minor != folder.stx_dev_minor;
 }
 
 bool mayOverrideOwnership()
@@ -166,8 +168,8 @@ bool othersFileInStickyFolder(const Place& place)
     if (folder.st_uid != self && !mayOverrideOwnership())
         return true;
     const int rule = protectedRegular();
-    return owner != folder.st_uid &&
-           ((rule >= 1 && (folder.st_mode & S_IWOTH)) || (rule >= 2 && (folder.st_mode & S_IWGRP)));
+    return owner != folder.st_uid && ((rule >= 1 && (folder.st_mode & S_IWOTH)) ||
+                                      (rule >= 2 && (folder.st_mode & S_IWGRP)));
 }
 
 // Whether the existing file can be replaced, and the folder change at all.
@@ -211,7 +213,7 @@ bool locateOutput(const char* path, Links links, Place& place, std::string& why)
     struct stat info;
     if (text.empty() || text.back() == '/') {
         // Only a folder can be named so.
-        why = stat(path, &info) != 0 ? reason(errno)
+        why = stat(path, &info) != 0  ? reason(errno)
               : S_ISDIR(info.st_mode) ? "it is a folder"
                                       : reason(ENOTDIR);
         return false;

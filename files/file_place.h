@@ -18,10 +18,10 @@ enum class Links {
 
 struct Place {
     int folder = -1; // O_PATH
-    struct stat folderInfo{};
+    struct stat folderInfo {};
     std::string name;
     bool exists = false;
-    struct stat fileInfo{}; // when it exists: a regular file
+    struct stat fileInfo {}; // when it exists: a regular file
 
     Place() = default;
     Place(const Place&) = delete;

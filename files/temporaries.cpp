@@ -141,7 +141,7 @@ bool unnamedPossible() { return access("/proc/self/fd", X_OK) == 0; }
 
 uint64_t folderAttributes(int folder)
 {
-    struct statx info{};
+    struct statx info {};
     if (statx(folder, "", AT_EMPTY_PATH, 0, &info) != 0)
         return 0;
     return info.stx_attributes & info.stx_attributes_mask;
@@ -231,7 +231,7 @@ void removeTemporary(const Place& place, Temporary& temporary)
 
 void removeTemporariesOnEndingSignals()
 {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = removeNamedAndEnd;
     sigemptyset(&action.sa_mask);
     for (int signal : ENDING_SIGNALS)

@@ -19,7 +19,7 @@ struct Place;
 struct Temporary {
     int fd = -1;
     std::string name; // empty while it has none
-    int slot = -1;    // its entry among the names the signal handler removes
+    int slot = -1; // its entry among the names the signal handler removes
 };
 
 bool createTemporary(const Place& place, Temporary& temporary, std::string& why);

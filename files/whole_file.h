@@ -48,7 +48,8 @@ private:
 bool publishTogether(NewFile* const* list, size_t count, std::string& why, size_t& failed);
 
 // The whole write of one file; on failure nothing is left.
-bool writeWholeFile(const char* path, Links links, const WriteContents& contents, std::string& why);
+bool writeWholeFile(const char* path, Links links, const WriteContents& contents,
+                    std::string& why);
 
 // Whether writeWholeFile(path) can succeed now, checked without leaving
 // anything behind; the same reason as the write would give.

@@ -26,8 +26,7 @@ bool isDirectColourBitmap(BgType type, BgSize size)
 {
     const u32 bits = (u32)size;
     return type == BgType_Bmp16 && (bits & ~BITMAP_SIZE_BITS) == 0 &&
-           (bits & (BITMAP_SIZE_FLAG | BGCNT_DIRECT_COLOUR_BITMAP)) ==
-               (BITMAP_SIZE_FLAG | BGCNT_DIRECT_COLOUR_BITMAP);
+           (bits & (BITMAP_SIZE_FLAG | BGCNT_DIRECT_COLOUR_BITMAP)) == (BITMAP_SIZE_FLAG | BGCNT_DIRECT_COLOUR_BITMAP);
 }
 
 // The registers of an extended affine background on engine A; engine B's
@@ -53,7 +52,7 @@ int setUpBitmapBackground(u32 engine, int layer, BgType type, BgSize size, int m
     busWrite16(bg.pb + engine, 0);
     busWrite16(bg.pc + engine, 0);
     busWrite16(bg.pd + engine, 0x100); // one pixel per pixel down
-    busWrite32(bg.x + engine, 0);      // no scroll
+    busWrite32(bg.x + engine, 0); // no scroll
     busWrite32(bg.y + engine, 0);
     return layer;
 }

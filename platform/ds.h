@@ -24,7 +24,7 @@ extern "C" {
 #define MODE_5_2D 0x10005u
 #define DISPLAY_BG3_ACTIVE 0x800u
 
-void videoSetMode(u32 mode);    // main engine, DISPCNT
+void videoSetMode(u32 mode); // main engine, DISPCNT
 void videoSetModeSub(u32 mode); // sub engine, DISPCNT_SUB
 
 // VRAM bank control values: bits 0-2 select the bank's use (MST), bits 3-4

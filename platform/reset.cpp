@@ -26,8 +26,8 @@ constexpr bool isTimerControl(u32 a) { return isTimer(a) && (a - REG_TM0CNT_H) %
 constexpr bool isDisplay(u32 a)
 {
     const u32 engineA = a >= REG_DISPCNT_SUB ? a - ENGINE_B_OFFSET : a;
-    return engineA == REG_DISPCNT || (engineA >= REG_BG0CNT && engineA <= REG_BLDY) ||
-           engineA == REG_MASTER_BRIGHT || a == REG_DISP3DCNT || a == REG_DISPCAPCNT;
+    return engineA == REG_DISPCNT || (engineA >= REG_BG0CNT && engineA <= REG_BLDY) || engineA == REG_MASTER_BRIGHT ||
+           a == REG_DISP3DCNT || a == REG_DISPCAPCNT;
 }
 
 // Every bank, but not WRAMCNT, which sits among them.
@@ -44,13 +44,13 @@ void resetIoRegisters(void)
     busWrite16(REG_POWCNT1, POWCNT1_LCD | POWCNT1_2D_A | POWCNT1_2D_B | POWCNT1_SWAP);
 
     // Stop the channels and timers before their other registers change.
-#define STOP(name, address, size) \
-    if (isDmaControl(address) || isTimerControl(address)) \
+#define STOP(name, address, size)                                                                                            \
+    if (isDmaControl(address) || isTimerControl(address))                                                                    \
         writeZero(address, size);
     DS_IO_REGISTERS(STOP)
 #undef STOP
-#define CLEAR(name, address, size) \
-    if (isDma(address) || isTimer(address) || isDisplay(address) || isBankControl(address)) \
+#define CLEAR(name, address, size)                                                                                           \
+    if (isDma(address) || isTimer(address) || isDisplay(address) || isBankControl(address))                                  \
         writeZero(address, size);
     DS_IO_REGISTERS(CLEAR)
 #undef CLEAR

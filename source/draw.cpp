@@ -35,10 +35,7 @@ u16 getPixel(u16* video_buffer, u16 x, u16 y)
     return color;
 }
 
-int sign(int myNumber)
-{
-    return myNumber < 0 ? -1 : 1;
-}
+int sign(int myNumber) { return myNumber < 0 ? -1 : 1; }
 
 // (xa - xp) * (yb - yp) - (xb - xp) * (ya - yp) in wrapping 32-bit
 // arithmetic, as the DS's ARM9 works it. The differences wrap as well as the
@@ -65,9 +62,8 @@ int pointInTriangle(int x1, int x2, int x3, int y1, int y2, int y3, int x4, int 
 // other position of the drawing box, which erases what the previous call
 // drew. This entry turns the corners, cuts the box to the visible area and
 // chooses the path; source/rotated/ draws it.
-void drawRotatedBitMap(u16* video_buffer_Source, u16* video_buffer_Dest, u16 bufferX,
-                       u16 bufferY, u16* bitmap, u8 bitmapX, u8 bitmapY, u16 width,
-                       u8 height, float angle)
+void drawRotatedBitMap(u16* video_buffer_Source, u16* video_buffer_Dest, u16 bufferX, u16 bufferY,
+                       u16* bitmap, u8 bitmapX, u8 bitmapY, u16 width, u8 height, float angle)
 {
     if (!std::isfinite(angle))
         return;
@@ -199,8 +195,16 @@ static bool visibleStretch(const BlankRow& r, u16 width, int& first, int& last)
     landBlank(r, (u16)last, lastColumn, lastRow);
     if (onScreen(firstColumn, firstRow) && onScreen(lastColumn, lastRow))
         return true;
-    auto columnOf = [&](int j) { int c, w; landBlank(r, (u16)j, c, w); return c; };
-    auto rowOf = [&](int j) { int c, w; landBlank(r, (u16)j, c, w); return w; };
+    auto columnOf = [&](int j) {
+        int c, w;
+        landBlank(r, (u16)j, c, w);
+        return c;
+    };
+    auto rowOf = [&](int j) {
+        int c, w;
+        landBlank(r, (u16)j, c, w);
+        return w;
+    };
     return narrowToStretch(first, last, [&](int j) { return columnOf(j) > 0; }) &&
            narrowToStretch(first, last, [&](int j) { return columnOf(j) < 256; }) &&
            narrowToStretch(first, last, [&](int j) { return rowOf(j) > 0; }) &&
@@ -220,8 +224,8 @@ static bool visibleStretch(const BlankRow& r, u16 width, int& first, int& last)
 // one stretch, found by bisection on the very computation that stores them,
 // and a wide or far-off picture costs what its visible part does.
 void drawBitmapWithBlanks(u16* video_buffer_Source, u16* video_buffer_Dest, u16 bufferX,
-                          u16 bufferY, u16* bitmap, u8 bitmapX, u8 bitmapY, u16 width,
-                          u8 height, float angle)
+                          u16 bufferY, u16* bitmap, u8 bitmapX, u8 bitmapY, u16 width, u8 height,
+                          float angle)
 {
     (void)video_buffer_Source;
     // A turn by NaN or infinity has no positions to cut; converting them to
@@ -263,8 +267,8 @@ void drawBitmapWithBlanks(u16* video_buffer_Source, u16* video_buffer_Dest, u16 
 
 // Steps n in 0..count for which start + direction * n lies in 0..limit-1,
 // as the range first..last; false when there are none.
-static bool stepsInside(int64_t start, int direction, int64_t limit, int64_t count,
-                        int64_t& first, int64_t& last)
+static bool stepsInside(int64_t start, int direction, int64_t limit, int64_t count, int64_t& first,
+                        int64_t& last)
 {
     int64_t low = direction > 0 ? -start : start - (limit - 1);
     int64_t high = direction > 0 ? limit - 1 - start : start;
@@ -424,8 +428,7 @@ void drawBall(u16* video_buffer, int x1, int y1, float myRadius, u16 color)
 
 // Puts back, from video_buffer_Source, the whole square drawBall visits with
 // the same centre and radius, corners included, which erases such a disc.
-void drawBackBall(u16* video_buffer_Source, u16* video_buffer_Dest, int x1, int y1,
-                  float myRadius)
+void drawBackBall(u16* video_buffer_Source, u16* video_buffer_Dest, int x1, int y1, float myRadius)
 {
     int firstColumn, firstRow;
     float columnLimit, rowLimit;

@@ -8,8 +8,8 @@ void run(void)
 {
     float angle = 0;
     for (;;) {
-        drawRotatedBitMap(video_buffer2, video_buffer1, 50, 80, (u16*)click1_img_bin, 0, 0, 86,
-                          77, angle);
+        drawRotatedBitMap(video_buffer2, video_buffer1, 50, 80, (u16*)click1_img_bin, 0, 0, 86, 77,
+                          angle);
         // The step is added in double and rounded back, so it is a whole
         // number of float spacings; past 2^19 the angle stops changing.
         angle = (float)((double)angle + 0.02);

@@ -8,15 +8,9 @@
 
 #include <cstdio>
 
-static void plainDrawPixel(u16* buffer, u16 x, u16 y, u16 color)
-{
-    buffer[y * 256 + x] = color;
-}
+static void plainDrawPixel(u16* buffer, u16 x, u16 y, u16 color) { buffer[y * 256 + x] = color; }
 
-static u16 plainGetPixel(u16* buffer, u16 x, u16 y)
-{
-    return buffer[y * 256 + x];
-}
+static u16 plainGetPixel(u16* buffer, u16 x, u16 y) { return buffer[y * 256 + x]; }
 
 int main(int argc, char** argv)
 {
@@ -38,9 +32,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const SceneRoutines oracles = {plainDrawPixel, plainGetPixel, referenceRotatedBitMap,
-                                   referenceBitmapWithBlanks, referenceLine, referenceBall,
-                                   referenceBackBall, referenceDist};
+    const SceneRoutines oracles = {
+        plainDrawPixel, plainGetPixel, referenceRotatedBitMap, referenceBitmapWithBlanks,
+        referenceLine,  referenceBall, referenceBackBall,      referenceDist};
     drawScene(oracles, expected);
 
     int differing = 0;

@@ -148,7 +148,8 @@ TEST(BitmapWithBlanks, PivotStaysInPlaceAtEveryAngle)
         int pivotStores = 0;
         for (const Landing& landing :
              referenceBlankLandings(kDemoX, kDemoY, 0, 0, kDemoWidth, kDemoHeight, angle)) {
-            if (landing.element == 43 * kDemoWidth + 38 || landing.element == 43 * kDemoWidth + 39) {
+            if (landing.element == 43 * kDemoWidth + 38 ||
+                landing.element == 43 * kDemoWidth + 39) {
                 EXPECT_EQ(std::make_pair(landing.column, landing.row), std::make_pair(88, 123));
                 ++pivotStores;
             }
@@ -164,17 +165,17 @@ TEST(BitmapWithBlanks, NeverReadsTheSourceBuffer)
     guarded::Screen withoutSource, ontoItself;
     drawBitmapWithBlanks(nullptr, withoutSource.pixels(), kDemoX, kDemoY, picture.data(), 0, 0,
                          kDemoWidth, kDemoHeight, 1.1f);
-    drawBitmapWithBlanks(ontoItself.pixels(), ontoItself.pixels(), kDemoX, kDemoY,
-                         picture.data(), 0, 0, kDemoWidth, kDemoHeight, 1.1f);
+    drawBitmapWithBlanks(ontoItself.pixels(), ontoItself.pixels(), kDemoX, kDemoY, picture.data(),
+                         0, 0, kDemoWidth, kDemoHeight, 1.1f);
     EXPECT_TRUE(withoutSource.sameMemory(ontoItself));
 }
 
 TEST(BitmapWithBlanks, NonFiniteAnglesDrawNothing)
 {
     std::vector<u16> picture = numberedPicture(kDemoWidth * kDemoHeight);
-    for (float angle : {std::numeric_limits<float>::infinity(),
-                        -std::numeric_limits<float>::infinity(),
-                        std::numeric_limits<float>::quiet_NaN()}) {
+    for (float angle :
+         {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+          std::numeric_limits<float>::quiet_NaN()}) {
         guarded::Screen untouched, drawn;
         drawBitmapWithBlanks(nullptr, drawn.pixels(), kDemoX, kDemoY, picture.data(), 0, 0,
                              kDemoWidth, kDemoHeight, angle);

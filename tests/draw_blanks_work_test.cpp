@@ -31,16 +31,14 @@ TEST(BitmapWithBlanksWork, FarOffPicturesCostTheirVisiblePart)
     // so past a small turn it swings wholly off the screen.
     const Case cases[] = {
         {65535, 60000, 60000, 0.0f}, // far off the screen
-        {65535, 60000, 60000, 2.0f},
-        {65535, 65535, 100, -0.3f}, // the column sum passes 65535
-        {65535, 0, 0, 0.0f},        // the left end of every row on the screen
-        {65535, 0, 0, 0.003f},      // rows tilted across the screen
-        {65535, 40, 120, -0.004f},
-        {65535, 0, 0, 6.2831855f},  // a full turn
-        {400, 100, 90, 0.7f},       // every row crosses the screen
-        {400, 200, 10, 3.14159f},   // cosine near -1: rows run right to left
+        {65535, 60000, 60000, 2.0f}, {65535, 65535, 100, -0.3f}, // the column sum passes 65535
+        {65535, 0, 0, 0.0f}, // the left end of every row on the screen
+        {65535, 0, 0, 0.003f}, // rows tilted across the screen
+        {65535, 40, 120, -0.004f},   {65535, 0, 0, 6.2831855f}, // a full turn
+        {400, 100, 90, 0.7f}, // every row crosses the screen
+        {400, 200, 10, 3.14159f}, // cosine near -1: rows run right to left
         {400, 128, 96, 1.5707964f}, // cosine near 0: a row is nearly one column
-        {400, 30, 170, -1.0e6f},    // a large turn
+        {400, 30, 170, -1.0e6f}, // a large turn
     };
     std::mt19937 random(12);
     std::vector<u16> picture(65536); // the element numbers wrap at 65536
@@ -48,8 +46,8 @@ TEST(BitmapWithBlanksWork, FarOffPicturesCostTheirVisiblePart)
         pixel = random();
     const u8 height = 255;
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "width " << c.width << " at " << c.bufferX << "," << c.bufferY
-                                          << " angle " << c.angle);
+        SCOPED_TRACE(::testing::Message() << "width " << c.width << " at " << c.bufferX << ","
+                                          << c.bufferY << " angle " << c.angle);
         guarded::Screen drawn, expected;
         blankPositionsWorkedOut = 0;
         drawBitmapWithBlanks(nullptr, drawn.pixels(), c.bufferX, c.bufferY, picture.data(), 7, 3,

@@ -8,9 +8,9 @@ std::string PictureCall::describe() const
 {
     std::ostringstream text;
     text.precision(9);
-    text << "at " << bufferX << "," << bufferY << " offset " << int(bitmapX) << ","
-         << int(bitmapY) << " size " << width << "x" << int(height) << " angle " << angle
-         << " (" << std::hexfloat << angle << std::defaultfloat << ")"
+    text << "at " << bufferX << "," << bufferY << " offset " << int(bitmapX) << "," << int(bitmapY)
+         << " size " << width << "x" << int(height) << " angle " << angle << " (" << std::hexfloat
+         << angle << std::defaultfloat << ")"
          << (against == Against::start ? ", picture against its leading guard" : "");
     return text.str();
 }

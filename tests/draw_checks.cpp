@@ -67,8 +67,8 @@ bool smallEnoughForTheOracle(const PictureCall& c)
         return ::testing::AssertionFailure() << c.describe() << ": drew for a non-finite angle";
     if (oracle) {
         Screen expected("oracle's frame buffer");
-        oracle(source.pixels(), expected.pixels(), c.bufferX, c.bufferY, picture.data(),
-               c.bitmapX, c.bitmapY, c.width, c.height, c.angle);
+        oracle(source.pixels(), expected.pixels(), c.bufferX, c.bufferY, picture.data(), c.bitmapX,
+               c.bitmapY, c.width, c.height, c.angle);
         for (int k = 0; k < Screen::kVisible; ++k)
             if (drawn.pixels()[k] != expected.pixels()[k])
                 return ::testing::AssertionFailure()

@@ -116,7 +116,8 @@ const std::vector<Table>& tables()
     return all;
 }
 
-template <typename Call> Call make(const CaseRow<Call>& row, int index)
+template <typename Call>
+Call make(const CaseRow<Call>& row, int index)
 {
     Random random(row.seed, index);
     return row.make(random, index);
@@ -141,8 +142,8 @@ CaseDigest pictureCase(const DigestBuffers& b, const Table& t, int index)
         return {0, (u32)index, arguments.value, 0};
     clearDest(b.dest);
     (t.kind == Kind::rotated ? drawRotatedBitMap : drawBitmapWithBlanks)(
-        b.source, b.dest, c.bufferX, c.bufferY, b.picture, c.bitmapX, c.bitmapY, c.width,
-        c.height, c.angle);
+        b.source, b.dest, c.bufferX, c.bufferY, b.picture, c.bitmapX, c.bitmapY, c.width, c.height,
+        c.angle);
     result.add(b.dest, kDestPixels);
     return {0, (u32)index, arguments.value, result.value};
 }
@@ -271,12 +272,24 @@ CaseDigest digestCase(const DigestBuffers& buffers, int table, int index)
     CaseDigest d{};
     switch (t.kind) {
     case Kind::rotated:
-    case Kind::blanks: d = pictureCase(buffers, t, index); break;
-    case Kind::line: d = lineCase(buffers, t, index); break;
-    case Kind::ball: d = ballCase(buffers, t, index); break;
-    case Kind::dist: d = distCase(t, index); break;
-    case Kind::spans: d = spansCase(t, index); break;
-    case Kind::fixedSums: d = fixedSumsCase(index); break;
+    case Kind::blanks:
+        d = pictureCase(buffers, t, index);
+        break;
+    case Kind::line:
+        d = lineCase(buffers, t, index);
+        break;
+    case Kind::ball:
+        d = ballCase(buffers, t, index);
+        break;
+    case Kind::dist:
+        d = distCase(t, index);
+        break;
+    case Kind::spans:
+        d = spansCase(t, index);
+        break;
+    case Kind::fixedSums:
+        d = fixedSumsCase(index);
+        break;
     }
     d.table = (u32)table;
     return d;

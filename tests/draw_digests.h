@@ -20,8 +20,8 @@ struct CaseDigest {
 // The memory the picture routines draw in and from. On the DS, video memory
 // (the source and destination) and main RAM (the picture).
 struct DigestBuffers {
-    u16* source;  // 256 x 192
-    u16* dest;    // 256 x 256: the screen's 192 rows and 64 below them
+    u16* source; // 256 x 192
+    u16* dest; // 256 x 256: the screen's 192 rows and 64 below them
     u16* picture; // 65536 elements, as many as a 16-bit element number reaches
 };
 

@@ -86,8 +86,21 @@ TEST(Line, StoresTheLaggingPathAndStopsShortOnTheMinorAxis)
         {0, 0, 4, 4, {{0, 0}, {0, 1}, {1, 2}, {2, 3}, {3, 4}}},
         {0, 0, 4, 2, {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 1}}},
         {0, 0, 2, 4, {{0, 0}, {0, 1}, {0, 2}, {1, 3}, {1, 4}}},
-        {20, 20, 10, 25, {{20, 20}, {19, 20}, {18, 20}, {17, 21}, {16, 21}, {15, 22},
-                          {14, 22}, {13, 23}, {12, 23}, {11, 24}, {10, 24}}},
+        {20,
+         20,
+         10,
+         25,
+         {{20, 20},
+          {19, 20},
+          {18, 20},
+          {17, 21},
+          {16, 21},
+          {15, 22},
+          {14, 22},
+          {13, 23},
+          {12, 23},
+          {11, 24},
+          {10, 24}}},
         {10, 10, 0, 10, straight({10, 10}, -1, 0, 11)},
         {10, 10, 10, 0, straight({10, 10}, 0, -1, 11)},
         {10, 10, 10, 10, {{10, 10}}},
@@ -192,8 +205,8 @@ struct BallCase {
 void expectBalls(const std::vector<BallCase>& cases)
 {
     for (const BallCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "(" << c.x1 << ", " << c.y1 << ") radius "
-                                          << c.myRadius);
+        SCOPED_TRACE(::testing::Message()
+                     << "(" << c.x1 << ", " << c.y1 << ") radius " << c.myRadius);
         Balls balls = drawBalls(c.x1, c.y1, c.myRadius);
         EXPECT_EQ(balls.stored, c.stored);
         EXPECT_EQ(balls.restored, c.restored);

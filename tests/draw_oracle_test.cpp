@@ -41,8 +41,7 @@ TEST_P(BlanksAgainstOracle, Row)
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(, BlanksAgainstOracle, ::testing::ValuesIn(blanksRows()),
-                         CASE_ROW_NAMES);
+INSTANTIATE_TEST_SUITE_P(, BlanksAgainstOracle, ::testing::ValuesIn(blanksRows()), CASE_ROW_NAMES);
 
 class LineAgainstOracle : public ::testing::TestWithParam<LineRow> {};
 
@@ -66,10 +65,7 @@ INSTANTIATE_TEST_SUITE_P(, BallsAgainstOracle, ::testing::ValuesIn(ballRows()), 
 
 class DistAgainstOracle : public ::testing::TestWithParam<CaseRow<DistCall>> {};
 
-TEST_P(DistAgainstOracle, Row)
-{
-    runRow(GetParam(), checkDist);
-}
+TEST_P(DistAgainstOracle, Row) { runRow(GetParam(), checkDist); }
 
 INSTANTIATE_TEST_SUITE_P(, DistAgainstOracle, ::testing::ValuesIn(distRows()), CASE_ROW_NAMES);
 

@@ -235,8 +235,8 @@ TEST(TriangleTest, OrderOfVerticesDecidesTheEdges)
     };
     for (const Case& c : cases)
         EXPECT_EQ(pointInTriangle(c.x1, c.x2, c.x3, c.y1, c.y2, c.y3, c.px, c.py), c.inside)
-            << "(" << c.x1 << "," << c.y1 << ") (" << c.x2 << "," << c.y2 << ") (" << c.x3
-            << "," << c.y3 << ") point (" << c.px << "," << c.py << ")";
+            << "(" << c.x1 << "," << c.y1 << ") (" << c.x2 << "," << c.y2 << ") (" << c.x3 << ","
+            << c.y3 << ") point (" << c.px << "," << c.py << ")";
 }
 
 // The cross products wrap in 32 bits, as on the ARM9, and so must the
@@ -268,9 +268,7 @@ TEST(TriangleTest, DifferencesWrapAtTheEndsOfTheIntRange)
 
     const int ends[] = {kMin, kMin + 1, -1, 0, 1, kMax - 1, kMax};
     std::mt19937 random(14);
-    auto pick = [&] {
-        return random() % 2 ? ends[random() % std::size(ends)] : (int)random();
-    };
+    auto pick = [&] { return random() % 2 ? ends[random() % std::size(ends)] : (int)random(); };
     for (int trial = 0; trial < 20000; ++trial) {
         int v[8];
         for (int& value : v)
@@ -329,12 +327,12 @@ TEST_P(RotatedMends, NothingToDrawFrom)
         u8 height;
         float angle;
     };
-    const Call empty[] = {{50, 80, 3, 4, 0, 77, 0.4f}, {50, 80, 3, 4, 86, 0, 0.4f},
-                          {50, 80, 0, 0, 0, 0, 1.0f}};
+    const Call empty[] = {
+        {50, 80, 3, 4, 0, 77, 0.4f}, {50, 80, 3, 4, 86, 0, 0.4f}, {50, 80, 0, 0, 0, 0, 1.0f}};
     for (const Call& c : empty) {
         Screens screens;
-        drawRotatedBitMap(screens.source, screens.dest, c.bufferX, c.bufferY, nullptr,
-                          c.bitmapX, c.bitmapY, c.width, c.height, c.angle);
+        drawRotatedBitMap(screens.source, screens.dest, c.bufferX, c.bufferY, nullptr, c.bitmapX,
+                          c.bitmapY, c.width, c.height, c.angle);
         Census census = takeCensus(screens);
         EXPECT_EQ(census.pictureCount, 0);
         EXPECT_GT(census.restoredCount, 0);

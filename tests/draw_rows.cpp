@@ -34,11 +34,16 @@ using BallRow = CaseRow<BallCall>;
 float contractAngle(Random& random)
 {
     switch (random.between(0, 4)) {
-    case 0: return random.uniform(-7.0f, 7.0f);
-    case 1: return (float)(random.between(-8, 8) * kPi / 2);
-    case 2: return random.uniform(-1e6f, 1e6f);
-    case 3: return random.uniform(-40.0f, 40.0f);
-    default: return (float)random.between(-1000, 1000) * 0.02f;
+    case 0:
+        return random.uniform(-7.0f, 7.0f);
+    case 1:
+        return (float)(random.between(-8, 8) * kPi / 2);
+    case 2:
+        return random.uniform(-1e6f, 1e6f);
+    case 3:
+        return random.uniform(-40.0f, 40.0f);
+    default:
+        return (float)random.between(-1000, 1000) * 0.02f;
     }
 }
 
@@ -86,10 +91,19 @@ PictureCall demoTurn(Random&, int index) { return demo(angleOfPass(index)); }
 // Angles the loop reaches after many passes, where the float step is
 // coarse, and angles whose sine or cosine is tiny (the products then need
 // more fraction bits than the integer kernel keeps).
-const float kFarAngles[] = {20.00026702880859375f, 19730.447265625f, 524288.0f,
-                            (float)kPi, (float)(kPi / 2), (float)(-kPi / 2),
-                            (float)(3 * kPi / 2), std::nextafter((float)kPi, 0.0f),
-                            1e-6f, -1e-6f, 1e-30f, 1e30f, -3.0e7f};
+const float kFarAngles[] = {20.00026702880859375f,
+                            19730.447265625f,
+                            524288.0f,
+                            (float)kPi,
+                            (float)(kPi / 2),
+                            (float)(-kPi / 2),
+                            (float)(3 * kPi / 2),
+                            std::nextafter((float)kPi, 0.0f),
+                            1e-6f,
+                            -1e-6f,
+                            1e-30f,
+                            1e30f,
+                            -3.0e7f};
 
 PictureCall demoAtFarAngles(Random&, int index) { return demo(kFarAngles[index]); }
 
@@ -144,17 +158,17 @@ const PictureCall kAwkwardCalls[] = {
     // Half a turn: the column one past the right edge turns back to 32768
     // from the centre, which no longer fits a 16-bit lane.
     {2, 10, 0, 0, 65535, 3, (float)kPi},
-    {0, 0, 0, 0, 86, 77, 0.3f},        // box over the top-left edge
-    {1, 1, 0, 0, 86, 77, 0.0f},        // ring in column 0 and row 0
-    {200, 150, 0, 0, 86, 77, 1.1f},    // over the right and bottom edges
-    {65500, 100, 0, 0, 86, 77, 2.0f},  // columns that would wrap as u16
+    {0, 0, 0, 0, 86, 77, 0.3f}, // box over the top-left edge
+    {1, 1, 0, 0, 86, 77, 0.0f}, // ring in column 0 and row 0
+    {200, 150, 0, 0, 86, 77, 1.1f}, // over the right and bottom edges
+    {65500, 100, 0, 0, 86, 77, 2.0f}, // columns that would wrap as u16
     {100, 65500, 0, 0, 86, 77, -2.0f}, // rows that would wrap as u16
-    {20, 10, 0, 0, 400, 200, 0.7f},    // element numbers cut to 16 bits
+    {20, 10, 0, 0, 400, 200, 0.7f}, // element numbers cut to 16 bits
     {30, 30, 255, 255, 120, 90, 4.0f}, // large offsets
-    {100, 100, 0, 0, 1, 1, 0.8f},      // one pixel
-    {100, 100, 0, 0, 1, 40, 1.3f},     // one column
-    {100, 100, 0, 0, 60, 1, 2.9f},     // one row
-    {100, 100, 0, 0, 86, 77, 1e7f},    // huge angle
+    {100, 100, 0, 0, 1, 1, 0.8f}, // one pixel
+    {100, 100, 0, 0, 1, 40, 1.3f}, // one column
+    {100, 100, 0, 0, 60, 1, 2.9f}, // one row
+    {100, 100, 0, 0, 86, 77, 1e7f}, // huge angle
 };
 
 PictureCall awkwardCalls(Random&, int index) { return kAwkwardCalls[index]; }
@@ -349,9 +363,17 @@ const CaseRow<Corners> kCornerRows[] = {
 // and tie, in every way), the ends of the float range, zeros and subnormals.
 std::vector<float> multiplicandsOfTheKernels()
 {
-    std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, fromBits(1), fromBits(0x807FFFFF),
-                                 fromBits(0x00800000), fromBits(0x7F7FFFFF), fromBits(0x3F7FFFFF),
-                                 fromBits(0x3F800001), fromBits(0xBF800001)};
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 1.0f,
+                                 -1.0f,
+                                 fromBits(1),
+                                 fromBits(0x807FFFFF),
+                                 fromBits(0x00800000),
+                                 fromBits(0x7F7FFFFF),
+                                 fromBits(0x3F7FFFFF),
+                                 fromBits(0x3F800001),
+                                 fromBits(0xBF800001)};
     for (int pass = 0; pass < 315; pass++) {
         const float angle = (float)(pass * 0.02);
         values.push_back((float)std::cos((double)angle));

@@ -66,8 +66,9 @@ TEST(GuardedMemoryDeathTest, StrayAccessesFaultAndAreNamed)
 // Any float, a third of the time one of the awkward ones.
 float anyFloat(Random& random)
 {
-    const float special[] = {kNaN, -kNaN, kInfinity, -kInfinity, 0.0f, -0.0f,
-                             1e-45f, std::numeric_limits<float>::max(), 524288.0f, 1e30f};
+    const float special[] = {kNaN,      -kNaN, kInfinity, -kInfinity,
+                             0.0f,      -0.0f, 1e-45f,    std::numeric_limits<float>::max(),
+                             524288.0f, 1e30f};
     if (random.oneIn(3))
         return special[random.between(0, std::size(special) - 1)];
     return random.anyFloat();
@@ -80,10 +81,18 @@ PictureCall anyArguments(Random& random, int)
     c.bufferX = nearTheScreen ? random.between(0, 300) : random.between(0, 65535);
     c.bufferY = nearTheScreen ? random.between(0, 250) : random.between(0, 65535);
     switch (random.between(0, 3)) {
-    case 0: c.width = random.between(0, 40); break;
-    case 1: c.width = random.between(0, 400); break;
-    case 2: c.width = random.between(0, 65535); break;
-    default: c.width = random.oneIn(2) ? 65535 : 0; break;
+    case 0:
+        c.width = random.between(0, 40);
+        break;
+    case 1:
+        c.width = random.between(0, 400);
+        break;
+    case 2:
+        c.width = random.between(0, 65535);
+        break;
+    default:
+        c.width = random.oneIn(2) ? 65535 : 0;
+        break;
     }
     c.height = random.between(0, 255);
     c.bitmapX = random.between(0, 255);
@@ -146,26 +155,32 @@ TEST_P(BlanksOutOfContract, InBounds)
     runRow(GetParam(), pictureCheck(drawBitmapWithBlanks, referenceBitmapWithBlanks, watchdog));
 }
 
-INSTANTIATE_TEST_SUITE_P(, BlanksOutOfContract, ::testing::ValuesIn(kPictureRows),
-                         CASE_ROW_NAMES);
+INSTANTIATE_TEST_SUITE_P(, BlanksOutOfContract, ::testing::ValuesIn(kPictureRows), CASE_ROW_NAMES);
 
 // Any int, often one near the screen or at the ends of the range.
 int anyCoordinate(Random& random)
 {
     switch (random.between(0, 4)) {
-    case 0: return random.anyInt();
-    case 1: return random.between(-2000, 2000);
-    case 2: return random.between(-100000, 100000);
-    case 3: return random.oneIn(2) ? INT_MIN : INT_MAX;
-    default: return random.between(-5, 260);
+    case 0:
+        return random.anyInt();
+    case 1:
+        return random.between(-2000, 2000);
+    case 2:
+        return random.between(-100000, 100000);
+    case 3:
+        return random.oneIn(2) ? INT_MIN : INT_MAX;
+    default:
+        return random.between(-5, 260);
     }
 }
 
 LineCall anyEndPoints(Random& random, int)
 {
-    LineCall c{anyCoordinate(random), anyCoordinate(random), anyCoordinate(random),
-               anyCoordinate(random), {random.between(0, 0x7FFF), random.between(0, 0x7FFF),
-                                       random.between(0, 0x7FFF)}};
+    LineCall c{anyCoordinate(random),
+               anyCoordinate(random),
+               anyCoordinate(random),
+               anyCoordinate(random),
+               {random.between(0, 0x7FFF), random.between(0, 0x7FFF), random.between(0, 0x7FFF)}};
     return c;
 }
 
@@ -180,8 +195,8 @@ TEST_P(LineOutOfContract, InBounds)
 {
     guarded::Watchdog watchdog(kCallLimit);
     runRow(GetParam(), [&](const LineCall& c) {
-        long long length = std::max(std::llabs((long long)c.x2 - c.x1),
-                                    std::llabs((long long)c.y2 - c.y1));
+        long long length =
+            std::max(std::llabs((long long)c.x2 - c.x1), std::llabs((long long)c.y2 - c.y1));
         return checkLine(c, length <= 100000, watchdog);
     });
 }
@@ -220,10 +235,7 @@ const CaseRow<DistCall> kDistRows[] = {
 
 class DistOutOfContract : public ::testing::TestWithParam<CaseRow<DistCall>> {};
 
-TEST_P(DistOutOfContract, Distance)
-{
-    runRow(GetParam(), checkDist);
-}
+TEST_P(DistOutOfContract, Distance) { runRow(GetParam(), checkDist); }
 
 INSTANTIATE_TEST_SUITE_P(, DistOutOfContract, ::testing::ValuesIn(kDistRows), CASE_ROW_NAMES);
 

@@ -43,11 +43,11 @@ template <typename SpansOf>
         std::vector<bool> inSpan(width);
         for (int s = 0; s < count; ++s) {
             if (spans[s].first < 0 || spans[s].last >= width || spans[s].first > spans[s].last)
-                return ::testing::AssertionFailure() << describe(k) << ": row " << r
-                                                     << " has a span outside the box";
+                return ::testing::AssertionFailure()
+                       << describe(k) << ": row " << r << " has a span outside the box";
             if (s > 0 && spans[s].first <= spans[s - 1].last + 1)
-                return ::testing::AssertionFailure() << describe(k) << ": row " << r
-                                                     << " has spans out of order or touching";
+                return ::testing::AssertionFailure()
+                       << describe(k) << ": row " << r << " has spans out of order or touching";
             for (int u = spans[s].first; u <= spans[s].last; ++u)
                 inSpan[u] = true;
         }
@@ -55,8 +55,9 @@ template <typename SpansOf>
             if (inSpan[u] != tested(c, c.left + u, c.top + r))
                 return ::testing::AssertionFailure()
                        << describe(k) << ": box position (" << c.left + u << ", " << c.top + r
-                       << ") is " << (inSpan[u] ? "in a span but fails the tests"
-                                                : "in no span but passes the tests");
+                       << ") is "
+                       << (inSpan[u] ? "in a span but fails the tests"
+                                     : "in no span but passes the tests");
     }
     return ::testing::AssertionSuccess();
 }
@@ -87,17 +88,14 @@ template <typename SpansOf>
         });
         if (!one)
             return one << (spansOfConvex == convexSpans ? " (convexSpans)"
-                                                       : " (convexSpansByRemainders)");
+                                                        : " (convexSpansByRemainders)");
     }
     return ::testing::AssertionSuccess();
 }
 
 class SpansAgainstTheTests : public ::testing::TestWithParam<CaseRow<Corners>> {};
 
-TEST_P(SpansAgainstTheTests, Row)
-{
-    runRow(GetParam(), spansFollowTheTests);
-}
+TEST_P(SpansAgainstTheTests, Row) { runRow(GetParam(), spansFollowTheTests); }
 
 INSTANTIATE_TEST_SUITE_P(, SpansAgainstTheTests, ::testing::ValuesIn(cornerRows()),
                          CASE_ROW_NAMES);

@@ -27,9 +27,9 @@ float angleAtFrame(int frames) { return angleOfPass(frames - 1); }
 
 programs::Vram runBlanks(int frames)
 {
-    return programs::runAndSaveVram(
-        DSSPIN_EXAMPLE, frames,
-        std::string(DSSPIN_TEST_OUTPUT_DIR) + "/blanks-" + std::to_string(frames) + ".bin");
+    return programs::runAndSaveVram(DSSPIN_EXAMPLE, frames,
+                                    std::string(DSSPIN_TEST_OUTPUT_DIR) + "/blanks-" +
+                                        std::to_string(frames) + ".bin");
 }
 
 // Background pixels that no path of background pixels (left, right, up,
@@ -82,8 +82,7 @@ std::vector<u16> upperAlone(float angle)
 {
     std::vector<u16> picture = smallPicture();
     std::vector<u16> copy(kScreen, kBackground), shown(kScreen, kBackground);
-    referenceRotatedBitMap(copy.data(), shown.data(), 85, 58, picture.data(), 0, 0, 86, 77,
-                           angle);
+    referenceRotatedBitMap(copy.data(), shown.data(), 85, 58, picture.data(), 0, 0, 86, 77, angle);
     return shown;
 }
 
@@ -91,7 +90,8 @@ std::vector<u16> lowerAlone(float angle)
 {
     std::vector<u16> picture = smallPicture();
     std::vector<u16> shown(kScreen, kBackground);
-    referenceBitmapWithBlanks(shown.data(), shown.data(), 90, 53, picture.data(), 0, 0, 86, 77, angle);
+    referenceBitmapWithBlanks(shown.data(), shown.data(), 90, 53, picture.data(), 0, 0, 86, 77,
+                              angle);
     return shown;
 }
 

@@ -66,7 +66,8 @@ TEST_P(LinesExample, ShowsTheFanDrawnSoFar)
         }
         if (colour[k] < 0)
             colour[k] = shown;
-        ASSERT_EQ(shown, colour[k]) << "line " << k << ": column " << p % 256 << ", row " << p / 256;
+        ASSERT_EQ(shown, colour[k])
+            << "line " << k << ": column " << p % 256 << ", row " << p / 256;
         visible[k] = visible[k] || shown != upper[p];
     }
     for (int k = 0; k < lines; ++k)

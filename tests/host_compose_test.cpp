@@ -38,11 +38,11 @@ TEST_F(HostCompose, DisplayOffShowsWhite)
 TEST_F(HostCompose, Background3ShowsBitmapBit15ClearBlack)
 {
     showBitmapsOnBothEngines();
-    at(0x06000000)[0] = 0x801F;               // main (0, 0): red, shown
+    at(0x06000000)[0] = 0x801F; // main (0, 0): red, shown
     at(0x06000000)[191 * 256 + 255] = 0xFC00; // main (255, 191): blue, shown
-    at(0x06000000)[1] = 0x7FFF;               // main (1, 0): bit 15 clear
-    at(0x06200000)[5 * 256 + 7] = 0x83E0;     // sub (7, 5): green
-    at(0x06000000)[192 * 256] = 0x8123;       // row 192: never shown
+    at(0x06000000)[1] = 0x7FFF; // main (1, 0): bit 15 clear
+    at(0x06200000)[5 * 256 + 7] = 0x83E0; // sub (7, 5): green
+    at(0x06000000)[192 * 256] = 0x8123; // row 192: never shown
     host::composeCurrentScreens(screens.data());
     EXPECT_EQ(upper(0, 0), 0x001F);
     EXPECT_EQ(upper(255, 191), 0x7C00);
@@ -140,9 +140,11 @@ TEST_F(HostCompose, PerPixelFormulaForEachMatrixSizeAndPlace)
         {"half off the left", 0x4000 | BITMAP, 256, 0, 0, 256, -100 * 256, 0},
         {"half off the right and bottom", 0x4000 | BITMAP, 256, 0, 0, 256, 180 * 256, 150 * 256},
         {"wrapped both ways", 0x4000 | BITMAP | WRAP, 256, 0, 0, 256, 200 * 256 + 3, -250 * 256},
-        {"128 x 128 from base 2, wrapped", 0x0200 | BITMAP | WRAP, 256, 0, 0, 256, -5 * 256, 7 * 256},
+        {"128 x 128 from base 2, wrapped", 0x0200 | BITMAP | WRAP, 256, 0, 0, 256, -5 * 256,
+         7 * 256},
         {"512 x 256, scrolled", 0x8000 | BITMAP, 256, 0, 0, 256, 300 * 256, 0},
-        {"512 x 256, wrapped across its right edge", 0x8000 | BITMAP | WRAP, 256, 0, 0, 256, 400 * 256, 0},
+        {"512 x 256, wrapped across its right edge", 0x8000 | BITMAP | WRAP, 256, 0, 0, 256,
+         400 * 256, 0},
         {"sheared rows", 0x4000 | BITMAP, 256, 77, 0, 256, 0, 0},
         {"upside down", 0x4000 | BITMAP, 256, 0, 0, -256, 0, 191 * 256},
         {"from base 31, where no bank is", 0x1F00 | 0x4000 | BITMAP, 256, 0, 0, 256, 0, 0},
@@ -151,8 +153,10 @@ TEST_F(HostCompose, PerPixelFormulaForEachMatrixSizeAndPlace)
     };
     for (const Background& b : cases) {
         busWrite16(REG_BG3CNT, b.bg3cnt);
-        busWrite32(REG_BG3PA, static_cast<uint16_t>(b.pa) | static_cast<uint32_t>(static_cast<uint16_t>(b.pb)) << 16);
-        busWrite32(REG_BG3PC, static_cast<uint16_t>(b.pc) | static_cast<uint32_t>(static_cast<uint16_t>(b.pd)) << 16);
+        busWrite32(REG_BG3PA, static_cast<uint16_t>(b.pa) |
+                                  static_cast<uint32_t>(static_cast<uint16_t>(b.pb)) << 16);
+        busWrite32(REG_BG3PC, static_cast<uint16_t>(b.pc) |
+                                  static_cast<uint32_t>(static_cast<uint16_t>(b.pd)) << 16);
         busWrite32(REG_BG3X, static_cast<uint32_t>(b.x) & 0x0FFFFFFF);
         busWrite32(REG_BG3Y, static_cast<uint32_t>(b.y) & 0x0FFFFFFF);
         host::composeCurrentScreens(screens.data());

@@ -36,7 +36,7 @@ const std::vector<const char*> NO_DISPLAY = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_
 
 struct Ending {
     int status = -1; // the exit status, -1 when a signal ended the process
-    int signal = 0;  // the signal that ended it
+    int signal = 0; // the signal that ended it
     bool inTime = false;
 };
 
@@ -122,8 +122,8 @@ protected:
 // powers the device off: status 0 and the power-off files written.
 TEST_F(HostEndings, EverySignalThatEndsAProcessPowersOff)
 {
-    std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGPIPE,   SIGALRM, SIGTERM, SIGUSR1,
-                                SIGUSR2, SIGSTKFLT, SIGIO,   SIGPWR,    SIGXCPU, SIGVTALRM, SIGPROF};
+    std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGPIPE, SIGALRM, SIGTERM,   SIGUSR1,
+                                SIGUSR2, SIGSTKFLT, SIGIO,   SIGPWR,  SIGXCPU, SIGVTALRM, SIGPROF};
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
         signals.push_back(signal);
     for (int signal : signals) {
@@ -158,19 +158,21 @@ TEST_F(HostEndings, ASignalDuringTheStartUpLeavesNothing)
         for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPWR, SIGRTMIN}) {
             SCOPED_TRACE(std::string(strsignal(signal)) + " at " + moment.calls);
             emptyWork();
-            const std::string inject =
-                "inject=" + std::string(moment.calls) + ":signal=" + std::to_string(signal) + ":when=1";
-            const pid_t pid = start("/usr/bin/strace",
-                                    {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + std::string(moment.calls),
-                                     "-e", inject, DSSPIN_PROGRAM, "--headless", "--unpaced", "--frames", "3",
-                                     "--record", "frames", "--save-vram", "v.bin"});
+            const std::string inject = "inject=" + std::string(moment.calls) +
+                                       ":signal=" + std::to_string(signal) + ":when=1";
+            const pid_t pid =
+                start("/usr/bin/strace",
+                      {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + std::string(moment.calls),
+                       "-e", inject, DSSPIN_PROGRAM, "--headless", "--unpaced", "--frames", "3",
+                       "--record", "frames", "--save-vram", "v.bin"});
             const Ending ending = waitFor(pid, seconds(20));
             if (moment.poweredOff) {
                 EXPECT_EQ(ending.status, 0) << "signal " << ending.signal << ": " << message();
                 EXPECT_TRUE(isFile(work() / "v.bin", VRAM_DUMP_SIZE));
                 EXPECT_TRUE(fs::exists(work() / "frames" / "frame-000001.png"));
             } else {
-                EXPECT_EQ(ending.status, 128 + signal) << "signal " << ending.signal << ": " << message();
+                EXPECT_EQ(ending.status, 128 + signal)
+                    << "signal " << ending.signal << ": " << message();
                 EXPECT_EQ(left(), std::vector<std::string>{}) << "left: " << left()[0];
             }
         }
@@ -216,8 +218,8 @@ public:
             const std::string fd = std::to_string(pipeEnds[1]);
             // -noreset: a connection closed while the device starts would
             // reset the server under it.
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0",
-                   "640x480x24", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
+                   "-screen", "0", "640x480x24", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(pipeEnds[1]);
@@ -267,8 +269,10 @@ TEST_F(HostEndings, AnXServerThatStopsAnsweringHoldsNothingUp)
     } cases[] = {
         {"stopped before the start-up", AT_START_UP, false, 2, seconds(15),
          "does not answer)\nRun with --headless", false},
-        {"stopped before the start-up, then SIGTERM", AT_START_UP, true, 128 + SIGTERM, seconds(5), "", false},
-        {"stopped mid-run", MID_RUN, false, 1, seconds(15), "lost the display (it does not answer)", false},
+        {"stopped before the start-up, then SIGTERM", AT_START_UP, true, 128 + SIGTERM, seconds(5),
+         "", false},
+        {"stopped mid-run", MID_RUN, false, 1, seconds(15),
+         "lost the display (it does not answer)", false},
         {"stopped mid-run, then SIGTERM", MID_RUN, true, 0, seconds(5), "", true},
         {"answering, SIGTERM mid-run", NEVER, true, 0, seconds(5), "", true},
     };
@@ -280,15 +284,18 @@ TEST_F(HostEndings, AnXServerThatStopsAnsweringHoldsNothingUp)
         setenv("DISPLAY", server.display.c_str(), 1);
         if (c.stopped == AT_START_UP)
             server.stop();
-        const pid_t pid = start(DSSPIN_PROGRAM, {"--unpaced", "--record", "frames", "--save-vram", "v.bin",
-                                                 "--screenshot", "s.png"},
-                                {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+        const pid_t pid = start(
+            DSSPIN_PROGRAM,
+            {"--unpaced", "--record", "frames", "--save-vram", "v.bin", "--screenshot", "s.png"},
+            {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
         unsetenv("DISPLAY");
         if (c.stopped == AT_START_UP) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300)); // into the window's opening
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(300)); // into the window's opening
         } else {
-            ASSERT_TRUE(waitUntil([&] { return fs::exists(work() / "frames" / "frame-000003.png"); }))
-                << message();
+            ASSERT_TRUE(waitUntil([&] {
+                return fs::exists(work() / "frames" / "frame-000003.png");
+            })) << message();
             if (c.stopped == MID_RUN)
                 server.stop();
             std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the device waits on it
@@ -329,8 +336,12 @@ TEST_F(HostEndings, AFileSizeLimitBindsOnlyTheOutputs)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("limit ") + c.limit + (c.saveVram ? " with --save-vram" : ""));
         emptyWork();
-        std::vector<std::string> arguments = {std::string("--fsize=") + c.limit, DSSPIN_PROGRAM, "--headless",
-                                              "--unpaced", "--frames", "3"};
+        std::vector<std::string> arguments = {std::string("--fsize=") + c.limit,
+                                              DSSPIN_PROGRAM,
+                                              "--headless",
+                                              "--unpaced",
+                                              "--frames",
+                                              "3"};
         if (c.saveVram) {
             arguments.push_back("--save-vram");
             arguments.push_back("v.bin");
@@ -354,7 +365,7 @@ TEST_F(HostEndings, AStrayStoreIntoUnmappedVramNamesTheAddress)
 #endif
     const struct {
         const char* store; // STRAY_STORE_AT
-        int status;        // -1: ended by SIGSEGV
+        int status; // -1: ended by SIGSEGV
         const char* message;
     } cases[] = {
         {"0x06880000", 1, "an access to 0x06880000 faulted: no VRAM bank is mapped there"},

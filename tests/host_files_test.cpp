@@ -109,8 +109,8 @@ TEST_F(HostFiles, SignalDuringRecordingLeavesOnlyWholeFrames)
             const fs::path frames = folder / ("frames" + std::to_string(run));
             const fs::path errors = folder / ("errors" + std::to_string(run));
             const fs::path vram = folder / ("vram" + std::to_string(run));
-            pid_t pid = startProgram({"--headless", "--unpaced", "--record", frames, "--save-vram", vram},
-                                     errors);
+            pid_t pid = startProgram(
+                {"--headless", "--unpaced", "--record", frames, "--save-vram", vram}, errors);
             waitForFrames(frames, 3, wait);
             kill(pid, signal);
             EXPECT_EQ(finish(pid), 0) << readText(errors);
@@ -130,7 +130,8 @@ TEST_F(HostFiles, KilledRecordingLeavesNoTemporary)
     close(probe);
     for (int wait = 0; wait < 12; ++wait) {
         const fs::path frames = folder / ("frames" + std::to_string(wait));
-        pid_t pid = startProgram({"--headless", "--unpaced", "--record", frames}, folder / "errors");
+        pid_t pid =
+            startProgram({"--headless", "--unpaced", "--record", frames}, folder / "errors");
         waitForFrames(frames, 2, wait);
         kill(pid, SIGKILL);
         EXPECT_EQ(finish(pid), -1);
@@ -159,12 +160,19 @@ TEST_F(HostFiles, FullDiskStopsTheRunAndLeavesNoPartialFile)
         std::string message;
     };
     const Case cases[] = {
-        {"record", {"--unpaced", "--record", (disk / "frames").string()}, "200k",
-         "cannot write " + (disk / "frames").string() + "/frame-000004.png: No space left on device"},
-        {"save-vram", {"--unpaced", "--frames", "2", "--save-vram", (disk / "v.bin").string()},
-         "256k", "cannot write " + (disk / "v.bin").string() + ": No space left on device"},
-        {"screenshot", {"--unpaced", "--frames", "2", "--screenshot", (disk / "s.png").string()},
-         "32k", "cannot write " + (disk / "s.png").string() + ": No space left on device"},
+        {"record",
+         {"--unpaced", "--record", (disk / "frames").string()},
+         "200k",
+         "cannot write " + (disk / "frames").string() +
+             "/frame-000004.png: No space left on device"},
+        {"save-vram",
+         {"--unpaced", "--frames", "2", "--save-vram", (disk / "v.bin").string()},
+         "256k",
+         "cannot write " + (disk / "v.bin").string() + ": No space left on device"},
+        {"screenshot",
+         {"--unpaced", "--frames", "2", "--screenshot", (disk / "s.png").string()},
+         "32k",
+         "cannot write " + (disk / "s.png").string() + ": No space left on device"},
     };
     if (!small_disk::available(folder))
         GTEST_SKIP() << "no user and mount namespace here to make a small disk in";
@@ -213,10 +221,12 @@ TEST_F(HostFiles, PipesAndDevicesAreRefusedNotReplaced)
     const fs::path pipe = folder / "pipe.png", errors = folder / "errors";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
     for (const char* option : {"--save-vram", "--screenshot"}) {
-        pid_t pid = startProgram({"--headless", "--unpaced", "--frames", "1", option, pipe}, errors);
+        pid_t pid =
+            startProgram({"--headless", "--unpaced", "--frames", "1", option, pipe}, errors);
         EXPECT_EQ(finish(pid), 2) << option;
-        EXPECT_NE(readText(errors).find("cannot write " + pipe.string() + ": it is not a regular file"),
-                  std::string::npos)
+        EXPECT_NE(
+            readText(errors).find("cannot write " + pipe.string() + ": it is not a regular file"),
+            std::string::npos)
             << readText(errors);
         EXPECT_TRUE(fs::is_fifo(pipe)) << option;
     }

@@ -115,41 +115,65 @@ struct Refusal {
 u16 pixels[4];
 
 const Refusal REFUSALS[] = {
-    {"VRAM display", [] { videoSetMode(0x20000); }, "DISPCNT = 0x00020000: VRAM and main-memory display"},
+    {"VRAM display", [] { videoSetMode(0x20000); },
+     "DISPCNT = 0x00020000: VRAM and main-memory display"},
     {"another layer", [] { videoSetMode(0x10100); }, "DISPCNT = 0x00010100: only background 3"},
-    {"BG3 in a text mode", [] { videoSetModeSub(0x10800); }, "DISPCNT_SUB = 0x00010800: .*extended background"},
-    {"an affine tiled BG3", [] { busWrite16(REG_BG3CNT, 0x0004); }, "BG3CNT = 0x0004: .*direct-colour bitmap"},
+    {"BG3 in a text mode", [] { videoSetModeSub(0x10800); },
+     "DISPCNT_SUB = 0x00010800: .*extended background"},
+    {"an affine tiled BG3", [] { busWrite16(REG_BG3CNT, 0x0004); },
+     "BG3CNT = 0x0004: .*direct-colour bitmap"},
     {"mosaic", [] { busWrite16(REG_BG3CNT_SUB, 0x40C4); }, "BG3CNT_SUB = 0x40C4: mosaic"},
     {"blending", [] { busWrite16(REG_BLDCNT, 0x0040); }, "BLDCNT = 0x0040: colour effects"},
     {"brightness", [] { busWrite16(REG_MASTER_BRIGHT, 0x4010); }, "MASTER_BRIGHT = 0x4010"},
-    {"capture", [] { busWrite32(REG_DISPCAPCNT, 0x80000000); }, "DISPCAPCNT = 0x80000000: display capture"},
-    {"another interrupt", [] { busWrite32(REG_IE, 0x8); }, "IE = 0x00000008: only the vertical-blank"},
+    {"capture", [] { busWrite32(REG_DISPCAPCNT, 0x80000000); },
+     "DISPCAPCNT = 0x80000000: display capture"},
+    {"another interrupt", [] { busWrite32(REG_IE, 0x8); },
+     "IE = 0x00000008: only the vertical-blank"},
     {"a timer", [] { busWrite16(REG_TM0CNT_H, 0x80); }, "TM0CNT_H = 0x0080: timers"},
-    {"another DMA channel", [] { busWrite32(REG_DMA0CNT, 0x80000001); }, "DMA0CNT = 0x80000001: only DMA channel 3"},
+    {"another DMA channel", [] { busWrite32(REG_DMA0CNT, 0x80000001); },
+     "DMA0CNT = 0x80000001: only DMA channel 3"},
     {"bank E", [] { busWrite8(REG_VRAMCNT_E, 0x81); }, "VRAMCNT_E = 0x81: only banks A to D"},
-    {"texture memory", [] { vramSetBankA(static_cast<VRAM_A_TYPE>(3)); }, "VRAMCNT_A = 0x83: texture memory"},
-    {"overlapping banks", [] { vramSetBankA(VRAM_A_MAIN_BG); vramSetBankC(static_cast<VRAM_C_TYPE>(1)); },
+    {"texture memory", [] { vramSetBankA(static_cast<VRAM_A_TYPE>(3)); },
+     "VRAMCNT_A = 0x83: texture memory"},
+    {"overlapping banks",
+     [] {
+         vramSetBankA(VRAM_A_MAIN_BG);
+         vramSetBankC(static_cast<VRAM_C_TYPE>(1));
+     },
      "VRAMCNT_C = 0x81: cannot map bank C at 0x06000000: bank A is there"},
-    {"an engine off", [] { busWrite16(REG_POWCNT1, 0x0003); }, "POWCNT1 = 0x0003: the model keeps"},
+    {"an engine off", [] { busWrite16(REG_POWCNT1, 0x0003); },
+     "POWCNT1 = 0x0003: the model keeps"},
     {"moving the scanline", [] { busWrite16(REG_VCOUNT, 5); }, "VCOUNT = 0x0005: writing VCOUNT"},
     {"a gap between registers", [] { busWrite16(0x0400004E, 1); }, "0x0400004E is no register"},
-    {"a read past the registers", [] { busRead16(0x04000400); }, "bus read16 at 0x04000400.*no register"},
-    {"an unaligned access", [] { busWrite32(REG_BG3PB, 0); }, "bus write32 at 0x04000032: not aligned"},
+    {"a read past the registers", [] { busRead16(0x04000400); },
+     "bus read16 at 0x04000400.*no register"},
+    {"an unaligned access", [] { busWrite32(REG_BG3PB, 0); },
+     "bus write32 at 0x04000032: not aligned"},
     {"an odd source", [] { dmaCopy(reinterpret_cast<char*>(pixels) + 1, pixels, 2); },
      "DMA3CNT = 0x80000001: DMA3SAD 0x[0-9A-F]*[13579BDF] is not a multiple of the 2-byte unit"},
-    {"an odd destination", [] { dmaCopy(pixels, reinterpret_cast<char*>(pixels) + 1, 2); }, "DMA3DAD"},
+    {"an odd destination", [] { dmaCopy(pixels, reinterpret_cast<char*>(pixels) + 1, 2); },
+     "DMA3DAD"},
     {"a count of 0", [] { busWrite32(REG_DMA3CNT, 0x80000000); }, "a count of 0 means 0x200000"},
-    {"a timed transfer", [] { busWrite32(REG_DMA3CNT, 0x88000001); }, "only transfers started at once"},
-    {"a copy to VRAM no bank maps", [] { dmaCopy(pixels, reinterpret_cast<void*>(0x06880000), 2); },
+    {"a timed transfer", [] { busWrite32(REG_DMA3CNT, 0x88000001); },
+     "only transfers started at once"},
+    {"a copy to VRAM no bank maps",
+     [] { dmaCopy(pixels, reinterpret_cast<void*>(0x06880000), 2); },
      "DMA3CNT = 0x80000001: DMA3DAD 0x06880000: no VRAM bank is mapped there"},
-    {"a copy from VRAM no bank maps", [] { dmaCopy(reinterpret_cast<void*>(0x06400000), pixels, 8); },
+    {"a copy from VRAM no bank maps",
+     [] { dmaCopy(reinterpret_cast<void*>(0x06400000), pixels, 8); },
      "DMA3CNT = 0x80000004: DMA3SAD 0x06400000: no VRAM bank is mapped there"},
-    {"a copy across the end of bank A", [] {
+    {"a copy across the end of bank A",
+     [] {
          vramSetBankA(VRAM_A_MAIN_BG);
          dmaCopy(pixels, reinterpret_cast<void*>(0x0601FFFC), 8);
      },
      "DMA3DAD 0x0601FFFC: the copy reaches 0x06020000, where no VRAM bank is mapped"},
-    {"a wait with the interrupt off", [] { busWrite32(REG_IE, 0); swiWaitForVBlank(); }, "would never return"},
+    {"a wait with the interrupt off",
+     [] {
+         busWrite32(REG_IE, 0);
+         swiWaitForVBlank();
+     },
+     "would never return"},
 };
 
 using HostDeviceDeathTest = HostDevice;

@@ -48,7 +48,8 @@ TEST(HostOptions, ReadsEveryOption)
     EXPECT_STREQ(line.device.screenshot, "s.png");
     EXPECT_STREQ(line.device.recordDir, "out");
     // Names that only look like options, given so that they cannot be one.
-    ASSERT_TRUE(parse({"--save-vram=--odd", "--screenshot", "S.PNG", "--record", "./-r"}, line, error))
+    ASSERT_TRUE(
+        parse({"--save-vram=--odd", "--screenshot", "S.PNG", "--record", "./-r"}, line, error))
         << error;
     EXPECT_STREQ(line.device.saveVram, "--odd");
     EXPECT_STREQ(line.device.screenshot, "S.PNG");
@@ -124,7 +125,8 @@ TEST(HostOptions, APageTakesOnlyItsOwnOptions)
     EXPECT_FALSE(line.device.paced);
     for (std::string refused : {"--headless", "--scale=3", "--save-vram=v.bin", "--help"}) {
         char* refusedArgv[] = {words[0].data(), refused.data()};
-        EXPECT_FALSE(host::parseCommandLine(2, refusedArgv, line, error, host::IN_PAGE)) << refused;
+        EXPECT_FALSE(host::parseCommandLine(2, refusedArgv, line, error, host::IN_PAGE))
+            << refused;
         EXPECT_EQ(error, "a page takes only ?frames=N and ?unpaced") << refused;
     }
 }
@@ -134,11 +136,11 @@ TEST(HostOptions, APageTakesOnlyItsOwnOptions)
 TEST(HostOptions, HelpListsEveryOption)
 {
     const std::string usage = host::usageText();
-    for (const char* line : {"\n  --headless          no window\n", "\n  --frames N          power off",
-                             "\n  --screenshot FILE   at power-off", "\n  --record DIR        write",
-                             "\n  -h, --help          show this text\n",
-                             "\n  -V, --version       show the version\n",
-                             "reaches them\n                      (else 59.8261"})
+    for (const char* line :
+         {"\n  --headless          no window\n", "\n  --frames N          power off",
+          "\n  --screenshot FILE   at power-off", "\n  --record DIR        write",
+          "\n  -h, --help          show this text\n", "\n  -V, --version       show the version\n",
+          "reaches them\n                      (else 59.8261"})
         EXPECT_NE(usage.find(line), std::string::npos) << line << " in:\n" << usage;
 }
 

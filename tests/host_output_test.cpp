@@ -65,7 +65,7 @@ TEST_F(HostOutput, VramDumpIsBanksAToDInOrder)
 TEST_F(HostOutput, ScreenshotIsBothScreensAs8BitRgb)
 {
     std::vector<uint16_t> screens(2 * model::SCREEN_PIXELS, 0);
-    screens[0] = 0x001F;                            // upper (0, 0): red
+    screens[0] = 0x001F; // upper (0, 0): red
     screens[model::SCREEN_PIXELS + 255] = 0x7C00 | 16 << 5; // lower (255, 0): blue + half green
     const fs::path shot = folder / "shot.png";
     std::string error;
@@ -129,8 +129,10 @@ TEST_F(HostOutput, NamesAtTheFileSystemsLimitCanBeWritten)
         const char* what;
         bool (*write)(const char*, const uint16_t*, std::string&);
     } writes[] = {
-        {"check", [](const char* p, const uint16_t*, std::string& e) { return host::checkWritableFile(p, e); }},
-        {"VRAM dump", [](const char* p, const uint16_t*, std::string& e) { return host::writeVramDump(p, e); }},
+        {"check", [](const char* p, const uint16_t*,
+                     std::string& e) { return host::checkWritableFile(p, e); }},
+        {"VRAM dump",
+         [](const char* p, const uint16_t*, std::string& e) { return host::writeVramDump(p, e); }},
         {"screenshot", host::writeScreenshot},
         {"replacing it", host::writeScreenshot},
     };

@@ -51,7 +51,8 @@ TEST(HostRecording, EveryFrameReachesItsOwnFileWhole)
         ASSERT_TRUE(readRgbPng(folder / name, picture, error)) << name << ": " << error;
         ASSERT_EQ(picture.width * picture.height, PIXELS) << name;
         model::screensToRgb(frameContents(k).data(), expected.data());
-        EXPECT_TRUE(picture.rgb == std::vector<unsigned char>(expected.begin(), expected.end())) << name;
+        EXPECT_TRUE(picture.rgb == std::vector<unsigned char>(expected.begin(), expected.end()))
+            << name;
     }
 }
 
@@ -72,7 +73,8 @@ TEST(HostRecording, AFailedWriteStopsTheRecording)
     for (const fs::path& file : fs::directory_iterator(folder))
         names.push_back(file.filename());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"frame-000001.png", "frame-000002.png", "frame-000003.png"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"frame-000001.png", "frame-000002.png",
+                                               "frame-000003.png"}));
     EXPECT_TRUE(fs::is_directory(folder / "frame-000003.png"));
 }
 

@@ -60,8 +60,8 @@ protected:
     // The same with stdout an unnamed pipe, as in "dsspin ... | cat".
     int runIntoAPipe(const std::vector<std::string>& arguments)
     {
-        std::string command = "cd '" + work().string() + "' && '" + DSSPIN_PROGRAM +
-                              "' --unpaced --frames 2";
+        std::string command =
+            "cd '" + work().string() + "' && '" + DSSPIN_PROGRAM + "' --unpaced --frames 2";
         for (const std::string& argument : arguments)
             command += " '" + argument + "'";
         command += " 2>'" + errors().string() + "' | cat >/dev/null; exit \\${PIPESTATUS[0]}";
@@ -136,12 +136,14 @@ TEST_F(HostTargets, LinksAreWrittenThroughOrRefused)
             if (c.target == STDOUT_PIPE)
                 EXPECT_EQ(runIntoAPipe({"--headless", option, "out.png"}), c.status) << message();
             else
-                EXPECT_EQ(run({"--headless", option, "out.png"}, c.target == STANDARD_OUTPUT ? real : "/dev/null"),
+                EXPECT_EQ(run({"--headless", option, "out.png"},
+                              c.target == STANDARD_OUTPUT ? real : "/dev/null"),
                           c.status)
                     << message();
             EXPECT_NE(message().find(c.message), std::string::npos) << message();
             EXPECT_TRUE(fs::is_symlink(link)) << "the link was replaced";
-            EXPECT_EQ(namesIn(work()), std::vector<std::string>{"out.png"}) << "a temporary is left";
+            EXPECT_EQ(namesIn(work()), std::vector<std::string>{"out.png"})
+                << "a temporary is left";
             if (c.status == 0) {
                 EXPECT_TRUE(holdsOutput(option, real)) << "the link's file holds the output";
             }
@@ -188,8 +190,10 @@ TEST_F(HostTargets, RecordFoldersHoldingFramesAreRefused)
          },
          2, "it already holds frames (frame-000002.png)"},
         {"a folder at a later frame's name",
-         [](const fs::path& f, const fs::path&) { fs::create_directories(f / "frame-000002.png"); }, 2,
-         "it already holds frames (frame-000002.png)"},
+         [](const fs::path& f, const fs::path&) {
+             fs::create_directories(f / "frame-000002.png");
+         },
+         2, "it already holds frames (frame-000002.png)"},
         {"other files only",
          [](const fs::path& f, const fs::path&) {
              fs::create_directory(f);
@@ -206,7 +210,8 @@ TEST_F(HostTargets, RecordFoldersHoldingFramesAreRefused)
              fs::create_symlink(e, f);
          },
          0, ""},
-        {"a link to nothing", [](const fs::path& f, const fs::path& e) { fs::create_symlink(e, f); }, 2,
+        {"a link to nothing",
+         [](const fs::path& f, const fs::path& e) { fs::create_symlink(e, f); }, 2,
          "it is a symbolic link to a missing folder"},
     };
     const fs::path frames = work() / "frames", elsewhere = folder / "elsewhere";
@@ -217,14 +222,16 @@ TEST_F(HostTargets, RecordFoldersHoldingFramesAreRefused)
         fs::create_directories(work());
         c.make(frames, elsewhere);
         const bool folderBefore = fs::is_directory(frames);
-        const std::vector<std::string> before = folderBefore ? namesIn(frames) : std::vector<std::string>{};
+        const std::vector<std::string> before =
+            folderBefore ? namesIn(frames) : std::vector<std::string>{};
         const fs::file_type type = fs::symlink_status(frames).type();
 
         EXPECT_EQ(run({"--headless", "--record", "frames"}), c.status) << message();
         EXPECT_NE(message().find(c.message), std::string::npos) << message();
         EXPECT_EQ(fs::symlink_status(frames).type(), type);
         if (c.status != 0) {
-            EXPECT_EQ(folderBefore ? namesIn(frames) : std::vector<std::string>{}, before) << "changed";
+            EXPECT_EQ(folderBefore ? namesIn(frames) : std::vector<std::string>{}, before)
+                << "changed";
             EXPECT_FALSE(fs::exists(elsewhere) && !fs::is_directory(elsewhere) &&
                          child_process::readText(elsewhere) != "old contents")
                 << "written through the link";
@@ -245,7 +252,8 @@ TEST_F(HostTargets, ARefusedRunLeavesAConcurrentRunsFolderAlone)
         child_process::Launch launch;
         launch.folder = work();
         launch.errors = folder / ("errors-recording" + std::to_string(k));
-        launch.arguments = {"--headless", "--unpaced", "--frames", "3", "--record", "f" + std::to_string(k)};
+        launch.arguments = {"--headless", "--unpaced", "--frames",
+                            "3",          "--record",  "f" + std::to_string(k)};
         recording.push_back(child_process::start(DSSPIN_PROGRAM, launch));
         launch.errors = folder / ("errors-refused" + std::to_string(k));
         launch.arguments = {"--record", "f" + std::to_string(k)};
@@ -258,7 +266,8 @@ TEST_F(HostTargets, ARefusedRunLeavesAConcurrentRunsFolderAlone)
             << child_process::readText(folder / ("errors-recording" + std::to_string(k)));
         EXPECT_EQ(child_process::finish(refused[k]), 2);
         EXPECT_EQ(namesIn(work() / name),
-                  (std::vector<std::string>{"frame-000001.png", "frame-000002.png", "frame-000003.png"}));
+                  (std::vector<std::string>{"frame-000001.png", "frame-000002.png",
+                                            "frame-000003.png"}));
     }
 }
 
@@ -272,7 +281,8 @@ bool unnamedFilesIn(const fs::path& dir)
 
 void chattr(const char* flags, const fs::path& path)
 {
-    ASSERT_EQ(std::system(("chattr " + std::string(flags) + " '" + path.string() + "'").c_str()), 0)
+    ASSERT_EQ(std::system(("chattr " + std::string(flags) + " '" + path.string() + "'").c_str()),
+              0)
         << flags << " " << path;
 }
 
@@ -286,8 +296,8 @@ TEST_F(HostTargets, FilesThatCannotChangeAreRefusedAtTheStart)
     const struct {
         const char* name;
         bool existing;
-        const char* targetFlags;  // chattr on the target, or none
-        const char* folderFlags;  // chattr on work(), or none
+        const char* targetFlags; // chattr on the target, or none
+        const char* folderFlags; // chattr on work(), or none
         int status;
         const char* message;
     } cases[] = {
@@ -316,8 +326,9 @@ TEST_F(HostTargets, FilesThatCannotChangeAreRefusedAtTheStart)
 
         EXPECT_EQ(run({"--headless", "--save-vram", "v.bin"}), c.status) << message();
         EXPECT_NE(message().find(c.message), std::string::npos) << message();
-        const std::vector<std::string> expected =
-            c.existing || c.status == 0 ? std::vector<std::string>{"v.bin"} : std::vector<std::string>{};
+        const std::vector<std::string> expected = c.existing || c.status == 0
+                                                      ? std::vector<std::string>{"v.bin"}
+                                                      : std::vector<std::string>{};
         EXPECT_EQ(namesIn(work()), expected) << "something is left";
         if (c.status == 0) {
             EXPECT_TRUE(holdsOutput("--save-vram", target));
@@ -347,7 +358,8 @@ TEST_F(HostTargets, RefusedRunsLeaveNothingBehind)
         std::vector<std::string> options;
         const char* message;
     } cases[] = {
-        {{"--save-vram", "x.png", "--screenshot", "x.png"}, "--save-vram and --screenshot both write x.png"},
+        {{"--save-vram", "x.png", "--screenshot", "x.png"},
+         "--save-vram and --screenshot both write x.png"},
         {{"--save-vram", "x.png", "--screenshot", "./x.png"}, "both write"},
         {{"--save-vram", "new", "--record", "new"}, "--save-vram and --record both write new"},
         {{"--record", "new", "--screenshot", "new/frame-000002.png"}, "a name --record gives"},
@@ -376,10 +388,11 @@ TEST_F(HostTargets, RefusedRunsLeaveNothingBehind)
 
     // A folder that was there before stays.
     fs::create_directory(work() / "frames");
-    EXPECT_EQ(run({"--record", "frames"}, "/dev/null", {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}), 2);
+    EXPECT_EQ(run({"--record", "frames"}, "/dev/null",
+                  {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}),
+              2);
     EXPECT_TRUE(fs::is_directory(work() / "frames"));
 }
-
 
 namespace hostile {
 
@@ -394,10 +407,7 @@ int sysctlValue(const char* name)
     return value;
 }
 
-bool mountNamespaces()
-{
-    return std::system("unshare -rm true >/dev/null 2>&1") == 0;
-}
+bool mountNamespaces() { return std::system("unshare -rm true >/dev/null 2>&1") == 0; }
 
 // A process id no process has: a child's, once it is gone.
 pid_t deadProcess()
@@ -418,13 +428,14 @@ std::string temporaryName(pid_t pid)
 
 void makeOld(const fs::path& path)
 {
-    const struct timespec times[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
+    const struct timespec times[2] = {{std::time(nullptr) - 120, 0},
+                                      {std::time(nullptr) - 120, 0}};
     utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
 struct stat statOf(const fs::path& path)
 {
-    struct stat info{};
+    struct stat info {};
     lstat(path.c_str(), &info);
     return info;
 }
@@ -441,7 +452,8 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
     using namespace hostile;
     const bool root = geteuid() == 0;
     const fs::path shared = work() / "shared", victim = folder / "victim";
-    const std::string program = std::string("'") + DSSPIN_PROGRAM + "' --headless --unpaced --frames 2 ";
+    const std::string program =
+        std::string("'") + DSSPIN_PROGRAM + "' --headless --unpaced --frames 2 ";
     struct Case {
         const char* name;
         std::string skip;
@@ -461,13 +473,14 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
     const int protectedRegular = sysctlValue("protected_regular");
     // strace kills the program with SIGKILL as it makes one of the calls.
     const auto killedAt = [](const std::string& calls) {
-        return "strace -f -o /dev/null -e trace=" + calls + " -e inject=" + calls + ":signal=SIGKILL ";
+        return "strace -f -o /dev/null -e trace=" + calls + " -e inject=" + calls +
+               ":signal=SIGKILL ";
     };
     const bool tracing = std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
     const pid_t dead = deadProcess();
     const Case cases[] = {
         {"another user's link in a shared sticky folder",
-         !root ? "needs root to give the link to another user"
+         !root                                    ? "needs root to give the link to another user"
          : sysctlValue("protected_symlinks") != 1 ? "fs.protected_symlinks is off here"
                                                   : "",
          [&] {
@@ -517,8 +530,8 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
              std::ofstream(work() / "v.bin") << "old contents";
              std::ofstream(victim) << "precious";
          },
-         "exec unshare -rm bash -c \"mount --bind '" + victim.string() + "' v.bin && exec " + program +
-             "--save-vram v.bin\"",
+         "exec unshare -rm bash -c \"mount --bind '" + victim.string() + "' v.bin && exec " +
+             program + "--save-vram v.bin\"",
          2, "cannot write v.bin: it is a mount point",
          [&] {
              victimUntouched();
@@ -532,7 +545,8 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
          "cannot create folder frames: No such file or directory", [] {}},
         {"a file of /proc", "", [] {}, program + "--save-vram /proc/version", 2,
          "cannot write /proc/version: its folder does not take new files", [] {}},
-        {"another user's file, replaced by root", !root ? "needs root to give the file to another user" : "",
+        {"another user's file, replaced by root",
+         !root ? "needs root to give the file to another user" : "",
          [&] {
              std::ofstream(work() / "v.bin") << "old contents";
              ASSERT_EQ(chown((work() / "v.bin").c_str(), NOBODY, NOGROUP), 0);
@@ -556,9 +570,12 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
          },
          program + "--save-vram v.bin", 0, "",
          [&] {
-             EXPECT_FALSE(fs::exists(work() / temporaryName(dead))) << "a dead run's old temporary stays";
-             EXPECT_TRUE(fs::exists(work() / temporaryName(getpid()))) << "a live process's was removed";
-             EXPECT_TRUE(fs::exists(work() / temporaryName(dead + 1000000))) << "a recent one was removed";
+             EXPECT_FALSE(fs::exists(work() / temporaryName(dead)))
+                 << "a dead run's old temporary stays";
+             EXPECT_TRUE(fs::exists(work() / temporaryName(getpid())))
+                 << "a live process's was removed";
+             EXPECT_TRUE(fs::exists(work() / temporaryName(dead + 1000000)))
+                 << "a recent one was removed";
          },
          true},
         {"SIGKILL as a new file takes its name", tracing ? "" : "strace cannot trace here", [] {},
@@ -573,7 +590,8 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
              ASSERT_EQ(names.size(), 2u);
              EXPECT_EQ(names[0].rfind(".dsspin-", 0), 0u) << names[0];
              EXPECT_EQ(names[0].size(), 20u) << names[0];
-             EXPECT_TRUE(holdsOutput("--save-vram", work() / names[0])) << "the new file is not whole";
+             EXPECT_TRUE(holdsOutput("--save-vram", work() / names[0]))
+                 << "the new file is not whole";
          },
          true},
     };
@@ -590,13 +608,15 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
         const std::string command = "cd '" + work().string() + "' && " + c.script + " 2>'" +
                                     errors().string() + "' >/dev/null";
         std::ofstream(folder / "script") << command;
-        const int status = std::system(("bash '" + (folder / "script").string() + "' 2>/dev/null").c_str());
+        const int status =
+            std::system(("bash '" + (folder / "script").string() + "' 2>/dev/null").c_str());
         ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
         EXPECT_EQ(WEXITSTATUS(status), c.status) << message();
         EXPECT_NE(message().find(c.message), std::string::npos) << message();
         c.check();
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(work()))
-            EXPECT_FALSE(!c.temporariesStay && entry.path().filename().string().rfind(".dsspin-", 0) == 0)
+            EXPECT_FALSE(!c.temporariesStay &&
+                         entry.path().filename().string().rfind(".dsspin-", 0) == 0)
                 << "a temporary is left: " << entry.path();
     }
 }

@@ -17,7 +17,8 @@ struct Placement {
 
 std::ostream& operator<<(std::ostream& out, const Placement& p)
 {
-    return out << "bank " << model::bankLetter(p.bank) << " value 0x" << std::hex << int{p.vramcnt};
+    return out << "bank " << model::bankLetter(p.bank) << " value 0x" << std::hex
+               << int{p.vramcnt};
 }
 
 class BankPlacementTest : public ::testing::TestWithParam<Placement> {};
@@ -32,21 +33,22 @@ TEST_P(BankPlacementTest, DecodesMstAndOffset)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, BankPlacementTest, ::testing::Values(
-    Placement{0, 0x81, 0x06000000, true},        // A, main BG
-    Placement{1, 0x89, 0x06020000, true},        // B, main BG offset 1
-    Placement{2, 0x84, 0x06200000, true},        // C, sub BG
-    Placement{3, 0x99, 0x06060000, true},        // D, main BG offset 3
-    Placement{0, 0x80, 0x06800000, true},        // A, LCDC
-    Placement{3, 0x80, 0x06860000, true},        // D, LCDC
-    Placement{1, 0x8A, 0x06420000, true},        // B, main OBJ offset 1
-    Placement{3, 0x84, 0x06600000, true},        // D, sub OBJ
-    Placement{0, 0x85, 0x06000000, true},        // A ignores MST bit 2
-    Placement{0, 0x01, 0, true},                 // not enabled: unmapped
-    Placement{0, 0x83, 0, false},                // texture memory
-    Placement{2, 0x82, 0, false},                // ARM7 memory
-    Placement{2, 0x87, 0, false},                // undefined MST
-    Placement{0, 0xA1, 0, false}));              // undefined bits 5-6
+INSTANTIATE_TEST_SUITE_P(
+    Values, BankPlacementTest,
+    ::testing::Values(Placement{0, 0x81, 0x06000000, true}, // A, main BG
+                      Placement{1, 0x89, 0x06020000, true}, // B, main BG offset 1
+                      Placement{2, 0x84, 0x06200000, true}, // C, sub BG
+                      Placement{3, 0x99, 0x06060000, true}, // D, main BG offset 3
+                      Placement{0, 0x80, 0x06800000, true}, // A, LCDC
+                      Placement{3, 0x80, 0x06860000, true}, // D, LCDC
+                      Placement{1, 0x8A, 0x06420000, true}, // B, main OBJ offset 1
+                      Placement{3, 0x84, 0x06600000, true}, // D, sub OBJ
+                      Placement{0, 0x85, 0x06000000, true}, // A ignores MST bit 2
+                      Placement{0, 0x01, 0, true}, // not enabled: unmapped
+                      Placement{0, 0x83, 0, false}, // texture memory
+                      Placement{2, 0x82, 0, false}, // ARM7 memory
+                      Placement{2, 0x87, 0, false}, // undefined MST
+                      Placement{0, 0xA1, 0, false})); // undefined bits 5-6
 
 TEST_F(HostDevice, StartsWithNoBankMapped)
 {
@@ -94,10 +96,10 @@ using HostDeviceDeathTest = HostDevice;
 // A stray store dies by SIGSEGV; AddressSanitizer catches that signal and
 // exits with its own report instead.
 #if defined(__SANITIZE_ADDRESS__)
-#define EXPECT_FAULTS(statement, address) \
+#define EXPECT_FAULTS(statement, address)                                                         \
     EXPECT_EXIT(statement, ::testing::ExitedWithCode(1), "SEGV on unknown address 0x0*" address)
 #else
-#define EXPECT_FAULTS(statement, address) \
+#define EXPECT_FAULTS(statement, address)                                                         \
     EXPECT_EXIT(statement, ::testing::KilledBySignal(SIGSEGV), "")
 #endif
 

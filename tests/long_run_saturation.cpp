@@ -95,8 +95,9 @@ bool afterPass(const uint16_t*)
     if (pass > course.stillPass)
         expectSame(course.still, video_buffer1, "the upper screen after saturation", pass);
     if (pass % 1000000 == 0) {
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                       course.started).count();
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - course.started)
+                .count();
         std::printf("pass %llu of %llu, %.0f s\n", (unsigned long long)pass,
                     (unsigned long long)course.lastPass, seconds);
         std::fflush(stdout);
@@ -115,9 +116,8 @@ int main(int argc, char** argv)
     course.lastPass = course.stillPass + after;
     if (argc > 2)
         course.lastPass = std::strtoull(argv[2], nullptr, 10);
-    std::printf("the angle stops at %.1f from pass %llu; running %llu passes\n",
-                course.stillAngle, (unsigned long long)course.stillPass,
-                (unsigned long long)course.lastPass);
+    std::printf("the angle stops at %.1f from pass %llu; running %llu passes\n", course.stillAngle,
+                (unsigned long long)course.stillPass, (unsigned long long)course.lastPass);
 
     host::Options options;
     options.paced = false;
@@ -140,7 +140,7 @@ int main(int argc, char** argv)
     expectSame(course.background, video_buffer2, "the off-screen background", course.lastPass);
     expectSame(course.lower, video_buffer4, "the lower screen", course.lastPass);
     host::stop();
-    std::printf("%s\n", course.failures == 0 && status == 0 ? "1 passed, 0 failed"
-                                                            : "0 passed, 1 failed");
+    std::printf("%s\n",
+                course.failures == 0 && status == 0 ? "1 passed, 0 failed" : "0 passed, 1 failed");
     return course.failures == 0 && status == 0 ? 0 : 1;
 }

@@ -62,8 +62,8 @@ protected:
     {
         std::vector<u16> page(kPixels, meter::kPanel);
         for (size_t i = 0; i < text.size(); ++i)
-            meter::drawGlyph(page.data(), (int)i * meter::kGlyphAdvance, meter::kTextRow,
-                             text[i], meter::kInk, meter::kPanel);
+            meter::drawGlyph(page.data(), (int)i * meter::kGlyphAdvance, meter::kTextRow, text[i],
+                             meter::kInk, meter::kPanel);
         std::vector<u16> pixels;
         for (int y = meter::kTextRow; y < meter::kTextRow + meter::kGlyphSize; ++y)
             for (int i = 0; i < (int)text.size() * meter::kGlyphAdvance - 1; ++i)
@@ -100,8 +100,8 @@ TEST_F(Meter, GraphColumnIsAsTallAsThePass)
         u32 blanksTaken, lines, height;
         u16 bar;
     } cases[] = {
-        {1, 1, 1, meter::kInside},    {1, 52, 52, meter::kInside}, {1, 70, 70, meter::kInside},
-        {1, 71, 71, meter::kLate},    {1, 83, 83, meter::kLate},   {1, 200, 84, meter::kLate},
+        {1, 1, 1, meter::kInside}, {1, 52, 52, meter::kInside}, {1, 70, 70, meter::kInside},
+        {1, 71, 71, meter::kLate}, {1, 83, 83, meter::kLate},   {1, 200, 84, meter::kLate},
         {2, 10, 84, meter::kLate}, // a whole frame more: 273 lines
     };
     for (const Case& c : cases) {
@@ -141,8 +141,8 @@ TEST_F(Meter, WorstAndLowerMedianOfThePassesAfterTheFirst)
         Pass pass;
         u32 worst, median;
     } steps[] = {
-        {{1, lineAfter(50)}, 50, 50}, {{1, lineAfter(40)}, 50, 40}, {{1, lineAfter(60)}, 60, 50},
-        {{1, lineAfter(45)}, 60, 45}, {{1, lineAfter(0)}, 60, 45},  {{2, lineAfter(8)}, 271, 45},
+        {{1, lineAfter(50)}, 50, 50},  {{1, lineAfter(40)}, 50, 40}, {{1, lineAfter(60)}, 60, 50},
+        {{1, lineAfter(45)}, 60, 45},  {{1, lineAfter(0)}, 60, 45},  {{2, lineAfter(8)}, 271, 45},
         {{1, lineAfter(70)}, 271, 50},
     };
     for (const Step& s : steps) {

@@ -111,7 +111,8 @@ TEST_F(PicconvFiles, RefusesToReplaceWhatIsNotAPlainFile)
          "it is a symbolic link"},
         {"fifo", [](const fs::path& h, const fs::path&) { ASSERT_EQ(mkfifo(h.c_str(), 0644), 0); },
          "it is not a regular file"},
-        {"folder", [](const fs::path& h, const fs::path&) { fs::create_directory(h); }, "it is a folder"},
+        {"folder", [](const fs::path& h, const fs::path&) { fs::create_directory(h); },
+         "it is a folder"},
     };
     for (const auto& c : cases) {
         fs::remove_all(out);
@@ -124,7 +125,8 @@ TEST_F(PicconvFiles, RefusesToReplaceWhatIsNotAPlainFile)
         ASSERT_TRUE(WIFEXITED(status)) << c.name;
         EXPECT_EQ(WEXITSTATUS(status), 1) << c.name;
         const std::string message = readText(errors);
-        EXPECT_NE(message.find(header.string() + ": cannot create: " + c.message), std::string::npos)
+        EXPECT_NE(message.find(header.string() + ": cannot create: " + c.message),
+                  std::string::npos)
             << c.name << ": " << message;
         EXPECT_EQ(fs::symlink_status(header).type(), before) << c.name;
         EXPECT_EQ(readText(target), "not the converter's") << c.name;
@@ -146,8 +148,7 @@ TEST_F(PicconvFiles, FullDiskLeavesNothing)
     EXPECT_NE(status, -1) << "ended by a signal";
     const std::string message = readText(errors);
     EXPECT_NE(message.find((disk / "screen_img_bin.bin").string()), std::string::npos) << message;
-    EXPECT_NE(message.find("cannot write: No space left on device"), std::string::npos)
-        << message;
+    EXPECT_NE(message.find("cannot write: No space left on device"), std::string::npos) << message;
     EXPECT_EQ(message.find(".dsspin-"), std::string::npos) << "names the temporary: " << message;
     EXPECT_TRUE(isEmpty(copy)) << "an output or a temporary is left";
 }
@@ -181,7 +182,8 @@ TEST_F(PicconvFiles, HostileOutputsLeaveEveryOutputAsItWas)
         std::function<void()> check;
     };
     const Case cases[] = {
-        {"an immutable header", root && chattrWorksIn(folder) ? "" : "chattr needs root and inode flags",
+        {"an immutable header",
+         root && chattrWorksIn(folder) ? "" : "chattr needs root and inode flags",
          [&] {
              earlierRun();
              ASSERT_EQ(std::system(("chattr +i '" + h.string() + "'").c_str()), 0);
@@ -193,11 +195,12 @@ TEST_F(PicconvFiles, HostileOutputsLeaveEveryOutputAsItWas)
              earlierRun();
              std::ofstream(victim) << "precious";
          },
-         "exec unshare -rm bash -c \"mount --bind '" + victim.string() + "' '" + h.string() + "' && " +
-             converter + "\"",
+         "exec unshare -rm bash -c \"mount --bind '" + victim.string() + "' '" + h.string() +
+             "' && " + converter + "\"",
          1, h.string() + ": cannot create: it is a mount point",
          [&] { EXPECT_EQ(readText(victim), "precious"); }},
-        {"another user's header in a sticky folder", root ? "" : "needs root to run as another user",
+        {"another user's header in a sticky folder",
+         root ? "" : "needs root to run as another user",
          [&] {
              earlierRun();
              fs::permissions(out, fs::perms::all | fs::perms::sticky_bit);
@@ -207,10 +210,11 @@ TEST_F(PicconvFiles, HostileOutputsLeaveEveryOutputAsItWas)
          "exec setpriv --reuid=nobody --regid=nogroup --clear-groups " + converter, 1,
          h.string() + ": cannot create: it is another user's file in a sticky folder", [] {}},
         {"names at the file-name limit", "", [] {},
-         std::string(PICCONV) + " '" + picture.string() + "' 256 192 " + longSymbol + " '" + out.string() +
-             "' '" + out.string() + "' 2>'" + errors.string() + "'",
+         std::string(PICCONV) + " '" + picture.string() + "' 256 192 " + longSymbol + " '" +
+             out.string() + "' '" + out.string() + "' 2>'" + errors.string() + "'",
          0, "", [&] { EXPECT_TRUE(fs::exists(out / (longSymbol + ".bin"))); }},
-        {"another user's files, replaced by root", root ? "" : "needs root to give files to another user",
+        {"another user's files, replaced by root",
+         root ? "" : "needs root to give files to another user",
          [&] {
              earlierRun();
              ASSERT_EQ(chown(h.c_str(), 65534, 65534), 0);
@@ -218,7 +222,7 @@ TEST_F(PicconvFiles, HostileOutputsLeaveEveryOutputAsItWas)
          },
          converter, 0, "",
          [&] {
-             struct stat info{};
+             struct stat info {};
              stat(h.c_str(), &info);
              EXPECT_EQ(info.st_uid, 65534u);
              EXPECT_EQ(info.st_gid, 65534u);
@@ -248,7 +252,8 @@ TEST_F(PicconvFiles, HostileOutputsLeaveEveryOutputAsItWas)
         }
         c.check();
         for (const auto& entry : fs::directory_iterator(out))
-            EXPECT_NE(entry.path().filename().string().rfind(".dsspin-", 0), 0u) << "left " << entry.path();
+            EXPECT_NE(entry.path().filename().string().rfind(".dsspin-", 0), 0u)
+                << "left " << entry.path();
     }
 }
 
@@ -261,20 +266,22 @@ TEST_F(PicconvFiles, EndingSignalsLeaveNoTemporary)
     fs::create_directories(out);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         for (int wait = 0; wait < 12; ++wait) {
-            SCOPED_TRACE(std::string(strsignal(signal)) + " after " + std::to_string(wait * 5) + " ms");
+            SCOPED_TRACE(std::string(strsignal(signal)) + " after " + std::to_string(wait * 5) +
+                         " ms");
             for (const char* name : {"pic.bin", "pic.s", "pic.h"})
                 std::ofstream(out / name) << "old";
             const pid_t pid = fork();
             if (pid == 0) {
-                execl(PICCONV, PICCONV, big.c_str(), "1024", "1024", "pic", out.c_str(), out.c_str(),
-                      static_cast<char*>(nullptr));
+                execl(PICCONV, PICCONV, big.c_str(), "1024", "1024", "pic", out.c_str(),
+                      out.c_str(), static_cast<char*>(nullptr));
                 _exit(127);
             }
             usleep(5000 * wait);
             kill(pid, signal);
             int status = 0;
             waitpid(pid, &status, 0);
-            ASSERT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == signal : WEXITSTATUS(status) == 0);
+            ASSERT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == signal
+                                            : WEXITSTATUS(status) == 0);
             int replaced = 0;
             for (const char* name : {"pic.bin", "pic.s", "pic.h"})
                 replaced += readText(out / name) != "old";

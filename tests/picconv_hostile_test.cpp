@@ -32,15 +32,18 @@ void writeBytes(const fs::path& path, const std::string& bytes)
 }
 
 // 4 x 2 RGB, two samples past each rounding step of the 8 -> 5 bit rule.
-const std::string kSamples = {char(255), 0, 0, 4, 5, 13, 127, char(128), char(250), char(251), 12, 8,
-                              0, char(255), 0, 0, 0, char(255), 40, 80, char(160), 1, 2, 3};
+const std::string kSamples = {char(255), 0,         0,  4,  5,         13,        127, char(128),
+                              char(250), char(251), 12, 8,  0,         char(255), 0,   0,
+                              0,         char(255), 40, 80, char(160), 1,         2,   3};
 
 // The pixels the converter must give for kSamples: what the rule gives.
 std::string expectedPixels()
 {
     std::string pixels;
     for (size_t i = 0; i < kSamples.size(); i += 3) {
-        const auto five = [&](size_t k) { return ((unsigned char)kSamples[i + k] * 31u + 127) / 255; };
+        const auto five = [&](size_t k) {
+            return ((unsigned char)kSamples[i + k] * 31u + 127) / 255;
+        };
         const unsigned pixel = five(0) | five(1) << 5 | five(2) << 10 | 0x8000;
         pixels += {char(pixel & 0xff), char(pixel >> 8)};
     }
@@ -63,18 +66,23 @@ protected:
     void SetUp() override
     {
         dir = fs::path(PICCONV_TEST_DIR) /
-              ("hostile_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("hostile_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir / "out");
     }
 
-    tool_run::Result convert(const std::string& input, const fs::path& dataDir, const fs::path& headerDir,
-                             const std::string& symbol = "pic", const tool_run::PipedInput* piped = nullptr)
+    tool_run::Result convert(const std::string& input, const fs::path& dataDir,
+                             const fs::path& headerDir, const std::string& symbol = "pic",
+                             const tool_run::PipedInput* piped = nullptr)
     {
-        return tool_run::run(PICCONV, {input, "4", "2", symbol, dataDir.string(), headerDir.string()}, dir,
-                             piped);
+        return tool_run::run(
+            PICCONV, {input, "4", "2", symbol, dataDir.string(), headerDir.string()}, dir, piped);
     }
-    tool_run::Result convert(const fs::path& input) { return convert(input.string(), dir / "out", dir / "out"); }
+    tool_run::Result convert(const fs::path& input)
+    {
+        return convert(input.string(), dir / "out", dir / "out");
+    }
 };
 
 TEST_F(PicconvHostile, ReadsTheFilesNumbersWhateverSurroundsTheImage)
@@ -98,12 +106,15 @@ TEST_F(PicconvHostile, ReadsTheFilesNumbersWhateverSurroundsTheImage)
                                   png_bytes::chunk("gAMA", png_bytes::bigEndian(100000)) +
                                       png_bytes::chunk("sRGB", std::string(1, 0)))},
         {"sixteen_bits", png_bytes::file(4, 2, 16, 2, sixteenBitSamples())},
-        {"sixteen_bits_gamma", png_bytes::file(4, 2, 16, 2, sixteenBitSamples(),
-                                               png_bytes::chunk("gAMA", png_bytes::bigEndian(45455)))},
+        {"sixteen_bits_gamma",
+         png_bytes::file(4, 2, 16, 2, sixteenBitSamples(),
+                         png_bytes::chunk("gAMA", png_bytes::bigEndian(45455)))},
         {"one_byte_chunks", png_bytes::start(4, 2) + oneByteChunks + end},
         {"many_texts", png_bytes::start(4, 2) + manyTexts + png_bytes::chunk("IDAT", rows) + end},
-        {"text_after_the_image", png_bytes::start(4, 2) + png_bytes::chunk("IDAT", rows) +
-                                     png_bytes::chunk("tEXt", std::string("Comment\0", 8) + std::string(3 << 20, 'x')) + end},
+        {"text_after_the_image",
+         png_bytes::start(4, 2) + png_bytes::chunk("IDAT", rows) +
+             png_bytes::chunk("tEXt", std::string("Comment\0", 8) + std::string(3 << 20, 'x')) +
+             end},
         // Nothing after IEND belongs to the picture: it is never read.
         {"junk_after_the_end", plain + std::string(1 << 16, 'j')},
     };
@@ -125,32 +136,45 @@ TEST_F(PicconvHostile, RefusesImageDataPastOrShortOfTheRowsAndHugeChunks)
     const std::string header = png_bytes::start(4, 2);
     const std::string interlacedHeader =
         png_bytes::kSignature +
-        png_bytes::chunk("IHDR", png_bytes::bigEndian(4) + png_bytes::bigEndian(2) + std::string{8, 2, 0, 0, 1});
-    const auto declared = [&](const char* kind, uint32_t length) { return png_bytes::declaredChunk(header, kind, length); };
+        png_bytes::chunk("IHDR", png_bytes::bigEndian(4) + png_bytes::bigEndian(2) +
+                                     std::string{8, 2, 0, 0, 1});
+    const auto declared = [&](const char* kind, uint32_t length) {
+        return png_bytes::declaredChunk(header, kind, length);
+    };
     const png_bytes::RefusedFile cases[] = {
-        {"rows_run_on", header + png_bytes::chunk("IDAT", png_bytes::deflated(raw + std::string(1 << 20, '\0'))) + end,
+        {"rows_run_on",
+         header + png_bytes::chunk("IDAT", png_bytes::deflated(raw + std::string(1 << 20, '\0'))) +
+             end,
          0, "corrupt or truncated PNG (Extra compressed data in IDAT)"},
-        {"image_data_after_its_end", header + png_bytes::chunk("IDAT", rows) + png_bytes::chunk("IDAT", "more") + end,
-         0, "corrupt or truncated PNG (Extra compression data in IDAT)"},
-        {"rows_stop_short", header + png_bytes::chunk("IDAT", png_bytes::deflated(raw.substr(0, 13))) + end, 0,
+        {"image_data_after_its_end",
+         header + png_bytes::chunk("IDAT", rows) + png_bytes::chunk("IDAT", "more") + end, 0,
+         "corrupt or truncated PNG (Extra compression data in IDAT)"},
+        {"rows_stop_short",
+         header + png_bytes::chunk("IDAT", png_bytes::deflated(raw.substr(0, 13))) + end, 0,
          "corrupt or truncated PNG (the image data ends before the last row)"},
         // Adam7's passes of a 4 x 2 picture hold more than 20 bytes.
         {"interlaced_rows_stop_short",
-         interlacedHeader + png_bytes::chunk("IDAT", png_bytes::deflated(std::string(20, '\0'))) + end, 0,
-         "corrupt or truncated PNG (the image data ends before the last row)"},
+         interlacedHeader + png_bytes::chunk("IDAT", png_bytes::deflated(std::string(20, '\0'))) +
+             end,
+         0, "corrupt or truncated PNG (the image data ends before the last row)"},
         {"no_end", header + png_bytes::chunk("IDAT", rows), 0,
          "corrupt or truncated PNG (the file ends before its IEND chunk)"},
-        {"palette_suggestion_99MiB", declared("sPLT", 99u << 20), (99u << 20) + 64, "corrupt or truncated PNG (sPLT: chunk data is too large)"},
-        {"palette_suggestion_1GiB", declared("sPLT", 1u << 30), (1u << 30) + 64, "corrupt or truncated PNG (sPLT: chunk data is too large)"},
-        {"text_5MiB", declared("tEXt", 5u << 20), (5u << 20) + 64, "corrupt or truncated PNG (tEXt: chunk data is too large)"},
-        {"profile_1GiB", declared("iCCP", 1u << 30), (1u << 30) + 64, "corrupt or truncated PNG (iCCP: chunk data is too large)"},
+        {"palette_suggestion_99MiB", declared("sPLT", 99u << 20), (99u << 20) + 64,
+         "corrupt or truncated PNG (sPLT: chunk data is too large)"},
+        {"palette_suggestion_1GiB", declared("sPLT", 1u << 30), (1u << 30) + 64,
+         "corrupt or truncated PNG (sPLT: chunk data is too large)"},
+        {"text_5MiB", declared("tEXt", 5u << 20), (5u << 20) + 64,
+         "corrupt or truncated PNG (tEXt: chunk data is too large)"},
+        {"profile_1GiB", declared("iCCP", 1u << 30), (1u << 30) + 64,
+         "corrupt or truncated PNG (iCCP: chunk data is too large)"},
     };
     for (const auto& c : cases) {
         const fs::path input = dir / (std::string(c.name) + ".png");
         png_bytes::write(input, c);
         const tool_run::Result r = convert(input);
         EXPECT_EQ(r.status, 1) << c.name << ": " << r.errors;
-        EXPECT_NE(r.errors.find(input.string() + ": " + c.fault), std::string::npos) << c.name << ": " << r.errors;
+        EXPECT_NE(r.errors.find(input.string() + ": " + c.fault), std::string::npos)
+            << c.name << ": " << r.errors;
         EXPECT_LT(r.peakKilobytes, 64 * 1024) << c.name << ": peak resident size";
         EXPECT_TRUE(fs::is_empty(dir / "out")) << c.name;
         fs::remove(input);
@@ -176,7 +200,8 @@ TEST_F(PicconvHostile, StopsReadingAtTheLastRow)
 TEST_F(PicconvHostile, KeepsPathsOutOfTheGeneratedSource)
 {
     const fs::path picture = dir / "in\n#error injected from the input path\\";
-    const fs::path data = dir / "data \"\n.error \"injected\"\\", headers = dir / "headers\n#error injected";
+    const fs::path data = dir / "data \"\n.error \"injected\"\\",
+                   headers = dir / "headers\n#error injected";
     for (const fs::path& folder : {data, headers})
         fs::create_directories(folder);
     writeBytes(picture, png_bytes::file(4, 2, 8, 2, kSamples));
@@ -185,14 +210,18 @@ TEST_F(PicconvHostile, KeepsPathsOutOfTheGeneratedSource)
 
     const std::string header = readAll(headers / "pic.h");
     EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 2) << header;
-    EXPECT_EQ(header.find("#error"), header.rfind("#error")) << "only inside the comment:\n" << header;
-    const tool_run::Result compiled = tool_run::run(
-        HOST_CXX, {"-fsyntax-only", "-I", DSSPIN_PLATFORM_DIR, "-I", DSSPIN_INCLUDE_DIR, "-x", "c++", (headers / "pic.h").string()},
-        dir);
+    EXPECT_EQ(header.find("#error"), header.rfind("#error")) << "only inside the comment:\n"
+                                                             << header;
+    const tool_run::Result compiled =
+        tool_run::run(HOST_CXX,
+                      {"-fsyntax-only", "-I", DSSPIN_PLATFORM_DIR, "-I", DSSPIN_INCLUDE_DIR, "-x",
+                       "c++", (headers / "pic.h").string()},
+                      dir);
     EXPECT_EQ(compiled.status, 0) << compiled.errors;
     const fs::path object = dir / "pic.o";
-    const tool_run::Result assembled =
-        tool_run::run(HOST_CXX, {"-c", "-x", "assembler", (data / "pic.s").string(), "-o", object.string()}, dir);
+    const tool_run::Result assembled = tool_run::run(
+        HOST_CXX, {"-c", "-x", "assembler", (data / "pic.s").string(), "-o", object.string()},
+        dir);
     EXPECT_EQ(assembled.status, 0) << assembled.errors;
     // The pixels came in through .incbin, so the quoted path named the file.
     const std::string bytes = readAll(object);

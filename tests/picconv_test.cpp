@@ -26,7 +26,10 @@ namespace {
 // One PNG to write: rows of samples at `bitDepth` (1, 2, 4, 8 or 16 bits;
 // 16-bit samples are stored as given), an optional palette and tRNS.
 struct PngForm {
-    PngForm(int w, int h, int type, int depth = 8) : width(w), height(h), colourType(type), bitDepth(depth) {}
+    PngForm(int w, int h, int type, int depth = 8)
+        : width(w), height(h), colourType(type), bitDepth(depth)
+    {
+    }
     int width, height, colourType, bitDepth;
     bool interlaced = false;
     std::vector<unsigned> samples; // row-major, channels interleaved
@@ -38,11 +41,16 @@ struct PngForm {
 int channels(int colourType)
 {
     switch (colourType) {
-    case PNG_COLOR_TYPE_GRAY: return 1;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-    case PNG_COLOR_TYPE_RGB: return 3;
-    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
-    default: return 1; // palette index
+    case PNG_COLOR_TYPE_GRAY:
+        return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return 2;
+    case PNG_COLOR_TYPE_RGB:
+        return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        return 4;
+    default:
+        return 1; // palette index
     }
 }
 
@@ -139,9 +147,9 @@ protected:
                    const std::string& symbol = "pic_img_bin", rlim_t dataLimit = 0)
     {
         fs::path errors = dir / "stderr.txt";
-        const std::string args[] = {PICCONV,         input.string(),    std::to_string(width),
-                                    std::to_string(height), symbol, dataDir.string(),
-                                    headerDir.string()};
+        const std::string args[] = {
+            PICCONV, input.string(),   std::to_string(width), std::to_string(height),
+            symbol,  dataDir.string(), headerDir.string()};
         pid_t child = fork();
         if (child == 0) {
             int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -179,10 +187,10 @@ protected:
 TEST_F(Picconv, ConvertsKnownChannelsToKnownPixels)
 {
     PngForm form{4, 2, PNG_COLOR_TYPE_RGB};
-    form.samples = {255, 0,   0,   0,   255, 0,  0,   0,   255, 0,   0,   0,
-                    255, 255, 255, 4,   5,   13, 127, 128, 250, 251, 12,  8};
-    EXPECT_EQ(pixelsOf(form, "known"),
-              (std::vector<unsigned>{0x801F, 0x83E0, 0xFC00, 0x8000, 0xFFFF, 0x8820, 0xFA0F, 0x843F}));
+    form.samples = {255, 0,   0,   0, 255, 0,  0,   0,   255, 0,   0,  0,
+                    255, 255, 255, 4, 5,   13, 127, 128, 250, 251, 12, 8};
+    EXPECT_EQ(pixelsOf(form, "known"), (std::vector<unsigned>{0x801F, 0x83E0, 0xFC00, 0x8000,
+                                                              0xFFFF, 0x8820, 0xFA0F, 0x843F}));
     EXPECT_EQ(fs::file_size(dataDir / "pic_img_bin.bin"), 16u);
 }
 
@@ -194,17 +202,19 @@ TEST_F(Picconv, WritesHeaderAndAssemblerFile)
 
     std::string header = readAll(headerDir / "pic_img_bin.h");
     std::string line1 = header.substr(0, header.find('\n'));
-    std::string line2 = header.substr(line1.size() + 1, header.find('\n', line1.size() + 1) - line1.size() - 1);
+    std::string line2 =
+        header.substr(line1.size() + 1, header.find('\n', line1.size() + 1) - line1.size() - 1);
     EXPECT_EQ(line1.rfind("#include \"ds.h\"", 0), 0u) << line1;
     EXPECT_EQ(line2, "extern const u8 pic_img_bin[];");
     EXPECT_EQ(header.find("_end"), std::string::npos);
 
     std::string assembly = readAll(dataDir / "pic_img_bin.s");
-    for (const char* expected : {".section .rodata", ".balign 4", ".global pic_img_bin\n",
-                                 ".global pic_img_bin_end", ".global pic_img_bin_size", ".4byte 8\n",
-                                 ".section .note.GNU-stack,\"\",%progbits"})
+    for (const char* expected :
+         {".section .rodata", ".balign 4", ".global pic_img_bin\n", ".global pic_img_bin_end",
+          ".global pic_img_bin_size", ".4byte 8\n", ".section .note.GNU-stack,\"\",%progbits"})
         EXPECT_NE(assembly.find(expected), std::string::npos) << expected;
-    EXPECT_NE(assembly.find(fs::absolute(dataDir / "pic_img_bin.bin").string()), std::string::npos);
+    EXPECT_NE(assembly.find(fs::absolute(dataDir / "pic_img_bin.bin").string()),
+              std::string::npos);
 }
 
 // Every colour encoding libpng can expand must give what plain 8-bit RGB of
@@ -217,7 +227,8 @@ struct Colours {
     Colours()
     {
         for (int i = 0; i < 12; ++i)
-            palette.push_back({png_byte(i * 23), png_byte(255 - i * 19), png_byte((i * 97) % 256)});
+            palette.push_back(
+                {png_byte(i * 23), png_byte(255 - i * 19), png_byte((i * 97) % 256)});
         for (int i = 0; i < width * height; ++i)
             index.push_back((i * 5 + i / 9) % 12);
     }
@@ -308,9 +319,12 @@ TEST_F(Picconv, GreyEncodingsMatchEightBitRgb)
     grey2Interlaced.interlaced = true;
 
     const std::pair<const char*, PngForm> cases[] = {
-        {"grey8", grey8},         {"grey2", grey2},
-        {"grey16", grey16},       {"grey_alpha", greyAlpha},
-        {"grey_unused_key", greyUnusedKey}, {"grey2_interlaced", grey2Interlaced},
+        {"grey8", grey8},
+        {"grey2", grey2},
+        {"grey16", grey16},
+        {"grey_alpha", greyAlpha},
+        {"grey_unused_key", greyUnusedKey},
+        {"grey2_interlaced", grey2Interlaced},
     };
     for (const auto& [name, form] : cases)
         EXPECT_EQ(pixelsOf(form, name), expected) << name;
@@ -463,11 +477,15 @@ TEST_F(Picconv, RejectsBadArguments)
     const std::string notIdentifier = "is not a C identifier";
     for (auto [width, height, symbol, message] :
          {std::tuple{0, 2, "pic", "usage"}, std::tuple{4, -2, "pic", "usage"},
-          std::tuple{4, 2, "9pic", notIdentifier.c_str()}, std::tuple{4, 2, "pic;rm", notIdentifier.c_str()},
-          std::tuple{4, 2, "", notIdentifier.c_str()}, std::tuple{4, 2, "caf\xc3\xa9", notIdentifier.c_str()},
-          std::tuple{4, 2, "pic\n#error injected", "symbol 'pic<U+000A>#error injected' is not"}}) {
+          std::tuple{4, 2, "9pic", notIdentifier.c_str()},
+          std::tuple{4, 2, "pic;rm", notIdentifier.c_str()},
+          std::tuple{4, 2, "", notIdentifier.c_str()},
+          std::tuple{4, 2, "caf\xc3\xa9", notIdentifier.c_str()},
+          std::tuple{4, 2, "pic\n#error injected",
+                     "symbol 'pic<U+000A>#error injected' is not"}}) {
         Result r = convert(dir / "good.png", width, height, symbol);
-        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 2) << symbol << ": " << r.status;
+        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 2)
+            << symbol << ": " << r.status;
         EXPECT_NE(r.errors.find(message), std::string::npos) << symbol << ": " << r.errors;
         EXPECT_TRUE(outputsEmpty());
     }

@@ -29,12 +29,16 @@ struct Picture {
 
 const Picture pictures[] = {
     {"click1_img_bin", click1_img_bin, click1_img_bin_end, click1_img_bin_size, 86, 77},
-    {"zuvak_fun_img_bin", zuvak_fun_img_bin, zuvak_fun_img_bin_end, zuvak_fun_img_bin_size, 256, 192},
-    {"splash_bounce_img_bin", splash_bounce_img_bin, splash_bounce_img_bin_end, splash_bounce_img_bin_size,
-     256, 192},
+    {"zuvak_fun_img_bin", zuvak_fun_img_bin, zuvak_fun_img_bin_end, zuvak_fun_img_bin_size, 256,
+     192},
+    {"splash_bounce_img_bin", splash_bounce_img_bin, splash_bounce_img_bin_end,
+     splash_bounce_img_bin_size, 256, 192},
 };
 
-u16 pixelAt(const u8* picture, int index) { return u16(picture[2 * index] | picture[2 * index + 1] << 8); }
+u16 pixelAt(const u8* picture, int index)
+{
+    return u16(picture[2 * index] | picture[2 * index + 1] << 8);
+}
 
 TEST(Pictures, LayoutOfEachPicture)
 {
@@ -44,10 +48,12 @@ TEST(Pictures, LayoutOfEachPicture)
         EXPECT_EQ(reinterpret_cast<uintptr_t>(p.start) % 4, 0u);
         EXPECT_EQ(size_t(p.end - p.start), bytes);
         EXPECT_EQ(p.sizeWord, p.end);
-        const u32 word = p.sizeWord[0] | p.sizeWord[1] << 8 | p.sizeWord[2] << 16 | u32(p.sizeWord[3]) << 24;
+        const u32 word =
+            p.sizeWord[0] | p.sizeWord[1] << 8 | p.sizeWord[2] << 16 | u32(p.sizeWord[3]) << 24;
         EXPECT_EQ(word, bytes);
 
-        std::ifstream in(std::string(DSSPIN_PICTURES_DIR) + "/" + p.symbol + ".bin", std::ios::binary);
+        std::ifstream in(std::string(DSSPIN_PICTURES_DIR) + "/" + p.symbol + ".bin",
+                         std::ios::binary);
         const std::string raw{std::istreambuf_iterator<char>(in), {}};
         ASSERT_EQ(raw.size(), bytes);
         EXPECT_EQ(raw.compare(0, bytes, reinterpret_cast<const char*>(p.start), bytes), 0);

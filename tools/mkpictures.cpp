@@ -111,10 +111,7 @@ void paint(Image& img, const Mask& m, float opacity, const Paint& colour)
         }
 }
 
-void fill(Image& img, const Paint& colour)
-{
-    paint(img, Mask(img.pixels.size(), 1.0f), 1, colour);
-}
+void fill(Image& img, const Paint& colour) { paint(img, Mask(img.pixels.size(), 1.0f), 1, colour); }
 
 // Ordered dithering to the display's 32 levels a channel, inside the mask:
 // smooth gradients then show no bands on the DS. The values written are
@@ -207,18 +204,19 @@ Image drawRocket()
     stars(img, rnd, 14, 77);
     // A small ringed planet low in the corner, lit from the same side.
     const float px = 12, py = 66, pr = 11;
-    paint(img, coverage(img, [&](float x, float y) { return inEllipse(x, y, px, py, pr, pr); }), 1,
-          [&](float x, float y) {
-              float nx = (x - px) / pr, ny = (y - py) / pr;
-              float light = std::max(0.0f, -0.6f * nx - 0.5f * ny + 0.62f * std::sqrt(std::max(0.0f, 1 - nx * nx - ny * ny)));
-              Rgb band = mix(hex(0x3fbf9f), hex(0xd9c35a), 0.5f + 0.5f * std::sin(ny * 9 + nx));
-              return scale(band, 0.2f + 0.9f * light);
-          });
-    paint(img, coverage(img, [&](float x, float y) {
-              float dx = x - px, dy = y - py, u = dx * 0.94f + dy * 0.34f, v = -dx * 0.34f + dy * 0.94f;
-              bool ring = inEllipse(u, v, 0, 0, 19, 5) && !inEllipse(u, v, 0, 0, 14.5f, 3.2f);
-              return ring && (v > 0 || !inEllipse(x, y, px, py, pr, pr));
-          }),
+    paint(img, coverage(img, [&](float x, float y) { return inEllipse(x, y, px, py, pr, pr); }), 1, [&](float x, float y) {
+        float nx = (x - px) / pr, ny = (y - py) / pr;
+        float light = std::max(0.0f, -0.6f * nx - 0.5f * ny + 0.62f * std::sqrt(std::max(0.0f, 1 - nx * nx - ny * ny)));
+        Rgb band = mix(hex(0x3fbf9f), hex(0xd9c35a), 0.5f + 0.5f * std::sin(ny * 9 + nx));
+        return scale(band, 0.2f + 0.9f * light);
+    });
+    paint(img,
+          coverage(img,
+                   [&](float x, float y) {
+                       float dx = x - px, dy = y - py, u = dx * 0.94f + dy * 0.34f, v = -dx * 0.34f + dy * 0.94f;
+                       bool ring = inEllipse(u, v, 0, 0, 19, 5) && !inEllipse(u, v, 0, 0, 14.5f, 3.2f);
+                       return ring && (v > 0 || !inEllipse(x, y, px, py, pr, pr));
+                   }),
           0.85f, [&](float x, float) { return mix(hex(0xf2e6c4), hex(0x8c7a5a), clamp01((x - px + 19) / 38)); });
 
     // Flame under the tail: a teardrop, white-hot at the nozzle.
@@ -229,8 +227,7 @@ Image drawRocket()
         float half = 7.5f * std::sqrt(std::max(0.0f, 1 - t)) * (0.6f + 0.4f * (1 - t));
         return std::fabs(x - cx) <= half;
     };
-    paint(img, blurred(img, coverage(img, flame), 2), 0.8f,
-          [](float, float) { return hex(0xff5a1f); });
+    paint(img, blurred(img, coverage(img, flame), 2), 0.8f, [](float, float) { return hex(0xff5a1f); });
     paint(img, coverage(img, flame), 1, [&](float x, float y) {
         float t = clamp01((y - 54) / 21) + std::fabs(x - cx) / 14;
         return ramp({{0, hex(0xfffbe0)}, {0.35f, hex(0xffd23f)}, {0.75f, hex(0xff7b22)}, {1, hex(0xd9361b)}}, t);
@@ -269,17 +266,17 @@ Image drawRocket()
         return add(lit, Rgb{shine, shine, shine});
     });
     // The band between nose and body, and the porthole with its glint.
-    paint(img, coverage(img, [&](float x, float y) { return body(x, y) && y >= 20 && y < 22; }),
-          0.55f, [](float, float) { return hex(0x3a3f55); });
-    paint(img, coverage(img, [&](float x, float y) { return inEllipse(x, y, cx, 31, 5.6f, 5.6f); }),
-          1, [](float, float) { return hex(0x465066); });
-    paint(img, coverage(img, [&](float x, float y) { return inEllipse(x, y, cx, 31, 4.2f, 4.2f); }),
-          1, [&](float x, float y) {
+    paint(img, coverage(img, [&](float x, float y) { return body(x, y) && y >= 20 && y < 22; }), 0.55f,
+          [](float, float) { return hex(0x3a3f55); });
+    paint(img, coverage(img, [&](float x, float y) { return inEllipse(x, y, cx, 31, 5.6f, 5.6f); }), 1,
+          [](float, float) { return hex(0x465066); });
+    paint(img, coverage(img, [&](float x, float y) { return inEllipse(x, y, cx, 31, 4.2f, 4.2f); }), 1,
+          [&](float x, float y) {
               float d = std::hypot(x - (cx - 1.5f), y - 29.5f) / 6;
               return ramp({{0, hex(0xaee8ff)}, {0.5f, hex(0x3c8fd6)}, {1, hex(0x173d7a)}}, d);
           });
-    paint(img, coverage(img, [&](float x, float y) { return inEllipse(x, y, cx - 1.6f, 29.4f, 1.3f, 1.0f); }),
-          0.9f, [](float, float) { return hex(0xffffff); });
+    paint(img, coverage(img, [&](float x, float y) { return inEllipse(x, y, cx - 1.6f, 29.4f, 1.3f, 1.0f); }), 0.9f,
+          [](float, float) { return hex(0xffffff); });
     ditherToFiveBits(img, Mask(img.pixels.size(), 1.0f));
     return img;
 }
@@ -298,9 +295,9 @@ Image drawDusk()
     Image img(256, 192);
     const float sunX = 186, sunY = 104;
     fill(img, [&](float x, float y) {
-        Rgb sky = ramp({{0, hex(0x1b1446)}, {0.35f, hex(0x4a2170)}, {0.65f, hex(0xb8416e)},
-                        {0.85f, hex(0xf08a4b)}, {1, hex(0xffd27a)}},
-                       y / 120);
+        Rgb sky = ramp(
+            {{0, hex(0x1b1446)}, {0.35f, hex(0x4a2170)}, {0.65f, hex(0xb8416e)}, {0.85f, hex(0xf08a4b)}, {1, hex(0xffd27a)}},
+            y / 120);
         float glow = std::exp(-std::hypot(x - sunX, (y - sunY) * 1.4f) / 38);
         // Cooler away from the sun, across the whole width.
         sky = mix(sky, hex(0x3a3a9a), clamp01((sunX - x) / 256) * 0.5f);
@@ -314,9 +311,8 @@ Image drawDusk()
                 float band = std::exp(-std::pow((y - 62) / 22.0f, 2.0f));
                 clouds[size_t(y) * img.width + x] = smooth(0.5f, 0.75f, noise(x / 40.0f, y / 7.0f, 3)) * band;
             }
-        paint(img, clouds, 0.6f, [&](float x, float y) {
-            return mix(hex(0xe07aa0), hex(0xffc08a), clamp01((y - 40) / 50 + (x - 128) / 512));
-        });
+        paint(img, clouds, 0.6f,
+              [&](float x, float y) { return mix(hex(0xe07aa0), hex(0xffc08a), clamp01((y - 40) / 50 + (x - 128) / 512)); });
     }
     Random rnd{0xd05c1u};
     stars(img, rnd, 40, 60);
@@ -431,13 +427,13 @@ Image drawTitle()
         Rgb colour;
     };
     const Ball balls[] = {
-        {34, 128, 16, hex(0xf25c54)}, {98, 156, 10, hex(0x7bd389)}, {150, 131, 13, hex(0xf7b538)},
+        {34, 128, 16, hex(0xf25c54)},  {98, 156, 10, hex(0x7bd389)}, {150, 131, 13, hex(0xf7b538)},
         {214, 124, 20, hex(0x5aa9e6)}, {240, 166, 7, hex(0xe58ae0)},
     };
     for (int i = 0; i < 22; ++i) {
         float t = i / 21.0f, ax = 34 + t * 180, ay = 128 - 74 * std::sin(t * 3.14159f);
-        paint(img, coverage(img, [&](float x, float y) { return inEllipse(x, y, ax, ay, 1.3f, 1.3f); }),
-              0.45f, [](float, float) { return hex(0xe8f0ff); });
+        paint(img, coverage(img, [&](float x, float y) { return inEllipse(x, y, ax, ay, 1.3f, 1.3f); }), 0.45f,
+              [](float, float) { return hex(0xe8f0ff); });
     }
     for (const Ball& b : balls) {
         Mask shadow = coverage(img, [&](float x, float y) {

@@ -17,8 +17,23 @@ constexpr int kSize = 32;
 constexpr float kCentre = 16;
 
 enum Colour : uint8_t {
-    Clear, Outline, Sky, Glow, Star, BodyLight, BodyMid, BodyDark, Red, RedDark,
-    Window, Glint, FlameWhite, FlameYellow, FlameOrange, FlameRed, ColourCount
+    Clear,
+    Outline,
+    Sky,
+    Glow,
+    Star,
+    BodyLight,
+    BodyMid,
+    BodyDark,
+    Red,
+    RedDark,
+    Window,
+    Glint,
+    FlameWhite,
+    FlameYellow,
+    FlameOrange,
+    FlameRed,
+    ColourCount
 };
 
 // As 0xRRGGBB; each channel is snapped to the display's 5 bits when written.
@@ -87,12 +102,16 @@ Grid drawGrid()
 {
     Grid grid{};
     // A rounded tile of night sky, lighter behind the rocket.
-    paint(grid, [](float x, float y) {
-        const float dx = std::max(std::fabs(x - 16) - 10, 0.0f), dy = std::max(std::fabs(y - 16) - 10, 0.0f);
-        return std::hypot(dx, dy) <= 6;
-    }, [](float, float) { return Sky; });
-    paint(grid, [](float x, float y) { return inDisc(x, y, 16, 14, 12.5f) && (x > 3 && x < 29); },
-          [](float, float) { return Glow; });
+    paint(
+        grid,
+        [](float x, float y) {
+            const float dx = std::max(std::fabs(x - 16) - 10, 0.0f), dy = std::max(std::fabs(y - 16) - 10, 0.0f);
+            return std::hypot(dx, dy) <= 6;
+        },
+        [](float, float) { return Sky; });
+    paint(
+        grid, [](float x, float y) { return inDisc(x, y, 16, 14, 12.5f) && (x > 3 && x < 29); },
+        [](float, float) { return Glow; });
     for (auto [x, y] : {std::pair{5, 6}, {26, 5}, {4, 17}, {27, 17}, {7, 27}, {24, 28}, {10, 3}})
         grid[y * kSize + x] = Star;
 
@@ -122,8 +141,10 @@ Grid drawGrid()
         return u < 0.15f ? BodyLight : u < 0.6f ? BodyMid : BodyDark;
     });
     // The porthole: a dark frame, blue glass, one glint.
-    paint(grid, [](float x, float y) { return inDisc(x, y, kCentre, 15, 2.9f); }, [](float, float) { return Outline; });
-    paint(grid, [](float x, float y) { return inDisc(x, y, kCentre, 15, 1.9f); }, [](float, float) { return Window; });
+    paint(
+        grid, [](float x, float y) { return inDisc(x, y, kCentre, 15, 2.9f); }, [](float, float) { return Outline; });
+    paint(
+        grid, [](float x, float y) { return inDisc(x, y, kCentre, 15, 1.9f); }, [](float, float) { return Window; });
     grid[14 * kSize + 15] = Glint;
     return grid;
 }

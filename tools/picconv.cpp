@@ -44,9 +44,8 @@ tools::RgbaPicture loadPicture(const std::string& path, unsigned wantWidth, unsi
 {
     const size_t bytes = size_t(wantWidth) * wantHeight * 2;
     if (bytes > kLargestPictureBytes)
-        fail(path + ": a " + std::to_string(wantWidth) + " x " + std::to_string(wantHeight) +
-             " picture takes " + std::to_string(bytes) +
-             " bytes, more than the DS's 4 MiB of main memory");
+        fail(path + ": a " + std::to_string(wantWidth) + " x " + std::to_string(wantHeight) + " picture takes " +
+             std::to_string(bytes) + " bytes, more than the DS's 4 MiB of main memory");
     return tools::readPng(path, path, wantWidth, wantHeight, tools::Transparency::refused);
 }
 
@@ -56,8 +55,7 @@ std::string packPixels(const tools::RgbaPicture& picture)
     std::string bytes;
     bytes.reserve(picture.rgba.size() / 2);
     for (size_t i = 0; i < picture.rgba.size(); i += 4) {
-        unsigned pixel =
-            tools::fifteenBitColour(picture.rgba[i], picture.rgba[i + 1], picture.rgba[i + 2]) | 0x8000;
+        unsigned pixel = tools::fifteenBitColour(picture.rgba[i], picture.rgba[i + 1], picture.rgba[i + 2]) | 0x8000;
         bytes += char(pixel & 0xff);
         bytes += char(pixel >> 8);
     }
@@ -75,8 +73,7 @@ std::string quoted(const std::string& text)
         if (c >= 0x20 && c < 0x7f && c != '\\' && c != '"') {
             out += char(c);
         } else {
-            const char octal[] = {'\\', char('0' + (c >> 6)), char('0' + (c >> 3 & 7)),
-                                  char('0' + (c & 7)), 0};
+            const char octal[] = {'\\', char('0' + (c >> 6)), char('0' + (c >> 3 & 7)), char('0' + (c & 7)), 0};
             out += octal;
         }
     }
@@ -117,8 +114,7 @@ std::string header(const std::string& symbol, const std::string& inputPath)
 {
     // Quoted, the line ends in a quote: never in a backslash that would
     // join the next line to the comment.
-    return "#include \"ds.h\" // generated from " + quoted(inputPath) + "\n" + "extern const u8 " +
-           symbol + "[];\n";
+    return "#include \"ds.h\" // generated from " + quoted(inputPath) + "\n" + "extern const u8 " + symbol + "[];\n";
 }
 
 // The symbol is written into the header and the assembler file as it is,
@@ -151,16 +147,14 @@ bool parseSize(const char* text, unsigned& value)
 // is written, and all replaced together at the end, so a run that fails
 // leaves every file in their places as it was. A symbolic link, a device,
 // a FIFO or a folder in an output's place is never replaced.
-void writeOutputs(const fs::path (&paths)[3], const std::string& pixels, const std::string& symbol,
-                  const std::string& input)
+void writeOutputs(const fs::path (&paths)[3], const std::string& pixels, const std::string& symbol, const std::string& input)
 {
     files::NewFile outputs[3];
     std::string why;
     for (size_t k = 0; k < 3; ++k)
         if (!outputs[k].open(paths[k].c_str(), files::Links::REFUSE, why))
             fail(paths[k].string() + ": cannot create: " + why);
-    const std::string contents[3] = {pixels, assembly(symbol, paths[0], pixels.size()),
-                                     header(symbol, input)};
+    const std::string contents[3] = {pixels, assembly(symbol, paths[0], pixels.size()), header(symbol, input)};
     for (size_t k = 0; k < 3; ++k)
         if (!files::writeAll(outputs[k].fd(), contents[k].data(), contents[k].size(), why))
             fail(paths[k].string() + ": cannot write: " + why);
@@ -189,11 +183,9 @@ bool refusalAsMessage(const std::string& path, std::string& message, Work work)
 
 // The whole conversion of one file, for callers other than main (the
 // fuzzer): the packed pixels, or false with the message main would print.
-bool convertPicture(const std::string& path, unsigned width, unsigned height,
-                    std::string& pixels, std::string& message)
+bool convertPicture(const std::string& path, unsigned width, unsigned height, std::string& pixels, std::string& message)
 {
-    return refusalAsMessage(path, message,
-                            [&] { pixels = packPixels(loadPicture(path, width, height)); });
+    return refusalAsMessage(path, message, [&] { pixels = packPixels(loadPicture(path, width, height)); });
 }
 
 #ifndef PICCONV_NO_MAIN
@@ -213,14 +205,11 @@ int main(int argc, char** argv)
     const std::string input = argv[1], symbol = argv[4];
     std::error_code ec;
     const fs::path dataDir = fs::absolute(argv[5], ec), headerDir = fs::absolute(argv[6], ec);
-    const fs::path outputs[3] = {dataDir / (symbol + ".bin"), dataDir / (symbol + ".s"),
-                                 headerDir / (symbol + ".h")};
+    const fs::path outputs[3] = {dataDir / (symbol + ".bin"), dataDir / (symbol + ".s"), headerDir / (symbol + ".h")};
 
     std::string pixels, fault;
     bool converted = convertPicture(input, width, height, pixels, fault) &&
-                     refusalAsMessage(input, fault, [&] {
-                         writeOutputs(outputs, pixels, symbol, input);
-                     });
+                     refusalAsMessage(input, fault, [&] { writeOutputs(outputs, pixels, symbol, input); });
     if (converted)
         return 0;
     tools::report("picconv", fault);

@@ -119,9 +119,8 @@ int pointInTriangle(int x1, int x2, int x3, int y1, int y2, int y3, int x4, int 
 // back to, with bit 15 set; every other position of the box is put back
 // from video_buffer_Source, which erases what the previous call with the
 // same place and picture drew.
-void drawRotatedBitMap(u16* video_buffer_Source, u16* video_buffer_Dest, u16 bufferX,
-                       u16 bufferY, u16* bitmap, u8 bitmapX, u8 bitmapY, u16 width,
-                       u8 height, float angle);
+void drawRotatedBitMap(u16* video_buffer_Source, u16* video_buffer_Dest, u16 bufferX, u16 bufferY,
+                       u16* bitmap, u8 bitmapX, u8 bitmapY, u16 width, u8 height, float angle);
 
 // ---- Rotated picture, carried forward ----
 
@@ -132,8 +131,8 @@ void drawRotatedBitMap(u16* video_buffer_Source, u16* video_buffer_Dest, u16 buf
 // video_buffer_Dest. Several pixels may land on one position (the last
 // stays) and some positions get none: the blanks. Puts nothing back.
 void drawBitmapWithBlanks(u16* video_buffer_Source, u16* video_buffer_Dest, u16 bufferX,
-                          u16 bufferY, u16* bitmap, u8 bitmapX, u8 bitmapY, u16 width,
-                          u8 height, float angle);
+                          u16 bufferY, u16* bitmap, u8 bitmapX, u8 bitmapY, u16 width, u8 height,
+                          float angle);
 
 // ---- Lines, discs and square restores ----
 

@@ -44,8 +44,8 @@ uint64_t waitForPacedVBlank()
 {
     const std::chrono::duration<double> sinceOn = Clock::now() - device.poweredOnAt;
     const uint64_t next = model::nextVBlankAfter(sinceOn.count());
-    const auto at = device.poweredOnAt + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(model::vblankStart(next)));
+    const auto at = device.poweredOnAt +
+                    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(model::vblankStart(next)));
     std::this_thread::sleep_until(at);
     return next;
 }

@@ -48,12 +48,12 @@ using FrameListener = bool (*)(const uint16_t* screens);
 using PausedListener = void (*)();
 
 struct Options {
-    bool paced = false;           // vertical blanks at 59.8261 Hz, else as fast as reached
+    bool paced = false; // vertical blanks at 59.8261 Hz, else as fast as reached
     uint64_t powerOffAtFrame = 0; // power off at this call of swiWaitForVBlank; 0: never
-    const char* saveVram = nullptr;   // at power-off: banks A-D, raw
+    const char* saveVram = nullptr; // at power-off: banks A-D, raw
     const char* screenshot = nullptr; // at power-off: both screens, PNG
-    const char* recordDir = nullptr;  // every frame as frame-NNNNNN.png
-    bool exitAtPowerOff = false;      // exit the process, else throw PoweredOff
+    const char* recordDir = nullptr; // every frame as frame-NNNNNN.png
+    bool exitAtPowerOff = false; // exit the process, else throw PoweredOff
     FrameListener onFrame = nullptr;
     PausedListener whilePaused = nullptr;
 };

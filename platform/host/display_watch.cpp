@@ -33,10 +33,7 @@ constinit std::atomic<bool> probeRunning{false};
 constinit std::atomic<Clock::rep> probeSince{0};
 
 Clock::rep now() { return Clock::now().time_since_epoch().count(); }
-Clock::rep ticks(std::chrono::milliseconds span)
-{
-    return std::chrono::duration_cast<Clock::duration>(span).count();
-}
+Clock::rep ticks(std::chrono::milliseconds span) { return std::chrono::duration_cast<Clock::duration>(span).count(); }
 
 // A round trip on a connection of its own: the server answers, or refuses
 // the connection (it is alive, then, or gone, which Xlib notices itself).

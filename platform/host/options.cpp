@@ -36,7 +36,7 @@ bool endsInPng(const char* path)
 std::string quoted(const char* text) { return "'" + std::string(text) + "'"; }
 
 struct Option {
-    const char* name;      // --name
+    const char* name; // --name
     const char* shortName; // -x, or null
     // The value as --help calls it, or null for an option that takes none.
     const char* value;
@@ -57,8 +57,7 @@ const Option kOptions[] = {
          line.headless = true;
          return true;
      }},
-    {"--frames", nullptr, "N", false, ON_HOST | IN_PAGE,
-     "power off at the N-th frame (after it is shown) and exit",
+    {"--frames", nullptr, "N", false, ON_HOST | IN_PAGE, "power off at the N-th frame (after it is shown) and exit",
      [](CommandLine& line, const char* text, std::string& why) {
          if (parseCount(text, 1, UINT64_MAX, line.device.powerOffAtFrame))
              return true;
@@ -72,14 +71,12 @@ const Option kOptions[] = {
          line.device.paced = false;
          return true;
      }},
-    {"--save-vram", nullptr, "FILE", true, ON_HOST,
-     "at power-off, write VRAM banks A-D (4 x 131072 bytes, raw)",
+    {"--save-vram", nullptr, "FILE", true, ON_HOST, "at power-off, write VRAM banks A-D (4 x 131072 bytes, raw)",
      [](CommandLine& line, const char* path, std::string&) {
          line.device.saveVram = path;
          return true;
      }},
-    {"--screenshot", nullptr, "FILE", true, ON_HOST,
-     "at power-off, write both screens as a 256x384 PNG (FILE ends in .png)",
+    {"--screenshot", nullptr, "FILE", true, ON_HOST, "at power-off, write both screens as a 256x384 PNG (FILE ends in .png)",
      [](CommandLine& line, const char* path, std::string& why) {
          if (!endsInPng(path)) {
              why = quoted(path) + " does not end in .png: the screenshot is a PNG file";
@@ -132,8 +129,7 @@ std::string notTaken(const Option& refused, Taker taker)
     std::vector<std::string> taken;
     for (const Option& option : kOptions)
         if (option.takers & IN_PAGE)
-            taken.push_back("?" + std::string(option.name + 2) +
-                            (option.value ? "=" + std::string(option.value) : ""));
+            taken.push_back("?" + std::string(option.name + 2) + (option.value ? "=" + std::string(option.value) : ""));
     std::string text = "a page takes only ";
     for (size_t k = 0; k < taken.size(); ++k)
         text += (k == 0 ? "" : k + 1 == taken.size() ? " and " : ", ") + taken[k];
@@ -231,8 +227,7 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
             // as "--save-vram=--headless" or "./--headless".
             if (option->isPath && !inlineValue && value[0] == '-' && value[1] != '\0') {
                 error = "option " + word + ": '" + value +
-                        "' looks like an option, not a value (for a file of that name write " + word +
-                        "=" + value + ")";
+                        "' looks like an option, not a value (for a file of that name write " + word + "=" + value + ")";
                 return false;
             }
         }

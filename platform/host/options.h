@@ -26,8 +26,7 @@ struct CommandLine {
 
 // Fills `line` from argv, taking only the options `taker` takes; on a bad
 // option or value returns false with a message naming it.
-bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error,
-                      Taker taker = ON_HOST);
+bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error, Taker taker = ON_HOST);
 
 // The --help text, for the running program (model::programName).
 std::string usageText();

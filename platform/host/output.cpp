@@ -25,12 +25,15 @@ bool writeOutput(const char* path, const files::WriteContents& contents, std::st
 
 bool writeVramDump(const char* path, std::string& error)
 {
-    return writeOutput(path, [](int fd, std::string& why) {
-        for (int bank = 0; bank < model::BANK_COUNT; ++bank)
-            if (!files::writeAll(fd, model::vramBankContents(bank), model::BANK_SIZE, why))
-                return false;
-        return true;
-    }, error);
+    return writeOutput(
+        path,
+        [](int fd, std::string& why) {
+            for (int bank = 0; bank < model::BANK_COUNT; ++bank)
+                if (!files::writeAll(fd, model::vramBankContents(bank), model::BANK_SIZE, why))
+                    return false;
+            return true;
+        },
+        error);
 }
 
 bool encodeScreenshot(const uint16_t* screens, std::vector<uint8_t>& png, std::string& why)
@@ -55,9 +58,9 @@ bool encodeScreenshot(const uint16_t* screens, std::vector<uint8_t>& png, std::s
 
 bool writeEncodedFile(const char* path, const std::vector<uint8_t>& contents, std::string& error)
 {
-    return writeOutput(path, [&contents](int fd, std::string& why) {
-        return files::writeAll(fd, contents.data(), contents.size(), why);
-    }, error);
+    return writeOutput(
+        path, [&contents](int fd, std::string& why) { return files::writeAll(fd, contents.data(), contents.size(), why); },
+        error);
 }
 
 bool writeScreenshot(const char* path, const uint16_t* screens, std::string& error)

@@ -51,8 +51,7 @@ bool checkDistinct(const std::vector<Output>& outputs, std::string& error)
     for (size_t i = 0; i < outputs.size(); ++i) {
         for (size_t j = i + 1; j < outputs.size(); ++j) {
             if (located[i] && located[j] && places[i] == places[j]) {
-                error = std::string(outputs[i].option) + " and " + outputs[j].option + " both write " +
-                        outputs[i].path;
+                error = std::string(outputs[i].option) + " and " + outputs[j].option + " both write " + outputs[i].path;
                 return false;
             }
         }
@@ -152,8 +151,7 @@ bool checkRecordFolder(const std::string& dir, std::string& error)
     }
     const std::string frame = frameIn(folder);
     if (!frame.empty()) {
-        error = "cannot record into " + dir + ": it already holds frames (" + frame +
-                "); give an empty or a new folder";
+        error = "cannot record into " + dir + ": it already holds frames (" + frame + "); give an empty or a new folder";
         return false;
     }
     return checkWritableFile((dir + "/frame-000001.png").c_str(), error);
@@ -178,8 +176,7 @@ bool checkOutputs(const CommandLine& command, std::string& error)
     if (outputs.recordDir && !checkRecordFolder(withoutTrailingSlashes(outputs.recordDir), error))
         return false;
     for (const Output& file : files)
-        if ((outputs.recordDir && !checkNotAFrame(file, outputs.recordDir, error)) ||
-            !checkWritableFile(file.path, error))
+        if ((outputs.recordDir && !checkNotAFrame(file, outputs.recordDir, error)) || !checkWritableFile(file.path, error))
             return false;
     return true;
 }

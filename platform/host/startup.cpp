@@ -35,8 +35,7 @@ constexpr const char* HEADLESS_HINT = "Run with --headless to run without a wind
 [[noreturn]] void printAndExit(const std::string& text)
 {
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", model::programName(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", model::programName(), std::strerror(errno));
         std::exit(1);
     }
     std::exit(0);
@@ -61,11 +60,11 @@ void powerOffOnSignal(int signal)
 // first, stray_access.h). Installed before the start-up's first side effect.
 void handleEndingSignals()
 {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = powerOffOnSignal;
     sigemptyset(&action.sa_mask);
-    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGXCPU, SIGVTALRM,
-                       SIGPROF, SIGUSR1, SIGUSR2, SIGSTKFLT, SIGIO, SIGPWR})
+    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2,
+                       SIGSTKFLT, SIGIO, SIGPWR})
         sigaction(signal, &action, nullptr);
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
         sigaction(signal, &action, nullptr);
@@ -79,10 +78,7 @@ void handleEndingSignals()
 // power off yet, so the run ends as a refused one does, leaving nothing,
 // with the status a shell gives a program the signal ended. _exit, as the
 // display may be the one not answering.
-[[noreturn]] void endStartUp(int signal)
-{
-    _exit(128 + signal);
-}
+[[noreturn]] void endStartUp(int signal) { _exit(128 + signal); }
 
 void endStartUpIfSignalled()
 {
@@ -97,8 +93,8 @@ void endStartUpIfSignalled()
     if (why == host::GiveUp::SIGNALLED)
         endStartUp(endingSignal);
     const char* display = std::getenv("DISPLAY");
-    std::fprintf(stderr, "%s: no display to open the window on (display '%s' does not answer)\n%s\n",
-                 model::programName(), display ? display : "", HEADLESS_HINT);
+    std::fprintf(stderr, "%s: no display to open the window on (display '%s' does not answer)\n%s\n", model::programName(),
+                 display ? display : "", HEADLESS_HINT);
     _exit(USAGE_ERROR);
 }
 
@@ -133,7 +129,6 @@ void initSystem(int argc, char** argv, char**)
     host::start(options);
 }
 
-[[gnu::used, gnu::section(".init_array")]] void (*runInitSystem)(int, char**, char**) =
-    initSystem;
+[[gnu::used, gnu::section(".init_array")]] void (*runInitSystem)(int, char**, char**) = initSystem;
 
 } // namespace

@@ -57,7 +57,7 @@ void onSegmentationFault(int signal, siginfo_t* info, void*)
 
 void reportStrayVramAccesses()
 {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = onSegmentationFault;
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);

@@ -22,10 +22,7 @@ namespace {
 // The device's own view of each bank; the pages live as long as it does.
 constinit uint16_t* banks[BANK_COUNT]{};
 
-std::string systemError(const char* what)
-{
-    return std::string(what) + ": " + std::strerror(errno);
-}
+std::string systemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 void* at(uint32_t address) { return reinterpret_cast<void*>(uintptr_t{address}); }
 
@@ -110,8 +107,7 @@ bool vramPlaceBank(int bank, uint32_t from, uint32_t to, std::string& error)
     if (to) {
         void* want = at(to);
         if (!reserve(want)) {
-            error = notPlaced(bank, to, errno == EEXIST ? "already in use by the process"
-                                                        : std::strerror(errno));
+            error = notPlaced(bank, to, errno == EEXIST ? "already in use by the process" : std::strerror(errno));
             return false;
         }
         // With size 0, mremap maps the same shared pages again, here over

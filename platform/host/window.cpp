@@ -61,8 +61,7 @@ void setTitle(const char* state)
 void showPaused()
 {
     char state[48];
-    std::snprintf(state, sizeof state, "paused at frame %llu",
-                  static_cast<unsigned long long>(frameCount()));
+    std::snprintf(state, sizeof state, "paused at frame %llu", static_cast<unsigned long long>(frameCount()));
     setTitle(state);
 }
 
@@ -87,8 +86,7 @@ void present()
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer, &width, &height);
     const int scale = std::max(1, std::min(width / WIDTH, height / HEIGHT));
-    const SDL_Rect place{(width - WIDTH * scale) / 2, (height - HEIGHT * scale) / 2, WIDTH * scale,
-                         HEIGHT * scale};
+    const SDL_Rect place{(width - WIDTH * scale) / 2, (height - HEIGHT * scale) / 2, WIDTH * scale, HEIGHT * scale};
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, &place);
@@ -119,18 +117,28 @@ bool handleEvent(const SDL_Event& event)
 {
     if (event.type == SDL_QUIT)
         return false;
-    if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                                          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+    if (event.type == SDL_WINDOWEVENT &&
+        (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
         present();
     if (event.type != SDL_KEYDOWN || event.key.repeat)
         return true;
     switch (event.key.keysym.sym) {
-    case SDLK_ESCAPE: return false;
-    case SDLK_p: togglePause(); break;
-    case SDLK_n: advanceOneFrame(); break;
-    case SDLK_F11: toggleFullscreen(); break;
-    case SDLK_F12: saveScreenshot(); break;
-    default: break;
+    case SDLK_ESCAPE:
+        return false;
+    case SDLK_p:
+        togglePause();
+        break;
+    case SDLK_n:
+        advanceOneFrame();
+        break;
+    case SDLK_F11:
+        toggleFullscreen();
+        break;
+    case SDLK_F12:
+        saveScreenshot();
+        break;
+    default:
+        break;
     }
     return true;
 }
@@ -153,8 +161,8 @@ int fittingScale(int scale)
     const int fits = std::max(1, std::min(room.w / WIDTH, room.h / HEIGHT));
     if (scale <= fits)
         return scale;
-    std::fprintf(stderr, "%s: --scale %d does not fit the screen (%d x %d usable): using scale %d\n",
-                 model::programName(), scale, room.w, room.h, fits);
+    std::fprintf(stderr, "%s: --scale %d does not fit the screen (%d x %d usable): using scale %d\n", model::programName(),
+                 scale, room.w, room.h, fits);
     return fits;
 }
 
@@ -173,8 +181,7 @@ std::string unopenedDisplays()
     std::string why;
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         if (const char* name = SDL_getenv(variable))
-            why += std::string(why.empty() ? "" : "; ") + "cannot open display '" + name + "' (" +
-                   variable + ")";
+            why += std::string(why.empty() ? "" : "; ") + "cannot open display '" + name + "' (" + variable + ")";
     }
     return why;
 }
@@ -244,13 +251,12 @@ bool openWindow(int scale, std::string& error, GiveUpAction giveUp)
         return false;
     }
     scale = fittingScale(scale);
-    window = SDL_CreateWindow(model::programName(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                              WIDTH * scale, HEIGHT * scale, SDL_WINDOW_RESIZABLE);
+    window = SDL_CreateWindow(model::programName(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, WIDTH * scale,
+                              HEIGHT * scale, SDL_WINDOW_RESIZABLE);
     if (window)
         renderer = SDL_CreateRenderer(window, -1, 0);
     if (renderer)
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                    WIDTH, HEIGHT);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, WIDTH, HEIGHT);
     if (!texture) {
         error = SDL_GetError();
         closeWindow();
@@ -286,8 +292,7 @@ void closeWindowAtExit(int status, void*)
     // Tidying up would talk to the dead display and hang; and this is no
     // power-off, so no power-off file is written and the status says so.
     if (showing) {
-        std::fprintf(stderr, "%s: lost the display; stopped without writing the power-off files\n",
-                     model::programName());
+        std::fprintf(stderr, "%s: lost the display; stopped without writing the power-off files\n", model::programName());
         std::_Exit(1);
     }
     exitStatus = status;

@@ -109,8 +109,7 @@ const char* displayControlRefusal(uint32_t value, bool engineA)
 {
     const uint32_t displayMode = (value >> 16) & 3;
     if (displayMode > 1)
-        return engineA ? "VRAM and main-memory display are not modelled"
-                       : "engine B has no display mode above 1";
+        return engineA ? "VRAM and main-memory display are not modelled" : "engine B has no display mode above 1";
     if (displayMode == 0)
         return nullptr; // off: the screen is white whatever else is set
     if (value & 0xF700)
@@ -175,8 +174,7 @@ const char* refusal(uint32_t address, uint32_t value)
 
 void startDma3(int r, uint32_t control)
 {
-    const std::string error = dmaTransfer(control, io.pointer[indexOf(REG_DMA3SAD)],
-                                          io.pointer[indexOf(REG_DMA3DAD)]);
+    const std::string error = dmaTransfer(control, io.pointer[indexOf(REG_DMA3SAD)], io.pointer[indexOf(REG_DMA3DAD)]);
     if (!error.empty())
         refuse(r, control, error);
     // Finished before the processor goes on; the count reads 0 then, as
@@ -186,8 +184,8 @@ void startDma3(int r, uint32_t control)
 
 bool isDmaAddressRegister(uint32_t a)
 {
-    return a == REG_DMA0SAD || a == REG_DMA0DAD || a == REG_DMA1SAD || a == REG_DMA1DAD ||
-           a == REG_DMA2SAD || a == REG_DMA2DAD || a == REG_DMA3SAD || a == REG_DMA3DAD;
+    return a == REG_DMA0SAD || a == REG_DMA0DAD || a == REG_DMA1SAD || a == REG_DMA1DAD || a == REG_DMA2SAD ||
+           a == REG_DMA2DAD || a == REG_DMA3SAD || a == REG_DMA3DAD;
 }
 
 void writeRegister(int r, uint32_t value)
@@ -199,7 +197,7 @@ void writeRegister(int r, uint32_t value)
         io.pointer[r] = value;
     switch (address) {
     case REG_IF: // writing 1 acknowledges; in the model nothing is ever
-        return;  // pending, as the vertical blank ends the BIOS wait itself
+        return; // pending, as the vertical blank ends the BIOS wait itself
     case REG_DISPSTAT: // bits 0-2 are the display's state, read only
         io.value[r] = value & ~7u;
         return;
@@ -208,7 +206,10 @@ void writeRegister(int r, uint32_t value)
         if (value & DMA_ENABLE)
             startDma3(r, value);
         return;
-    case REG_VRAMCNT_A: case REG_VRAMCNT_B: case REG_VRAMCNT_C: case REG_VRAMCNT_D: {
+    case REG_VRAMCNT_A:
+    case REG_VRAMCNT_B:
+    case REG_VRAMCNT_C:
+    case REG_VRAMCNT_D: {
         std::string error;
         if (!vramMapBank(static_cast<int>(address - REG_VRAMCNT_A), static_cast<uint8_t>(value), error))
             refuse(r, value, error);
@@ -247,8 +248,8 @@ void decode(bool writing, uint32_t address, uint32_t size, uint32_t value, Each 
     for (uint32_t offset = 0; offset < size;) {
         const int r = ownerOf(address + offset);
         if (r < 0)
-            fatal("bus %s%u at 0x%08X%s: 0x%08X is no register the host device models", kind,
-                  8 * size, address, writing ? (" of " + hex(value, size)).c_str() : "", address + offset);
+            fatal("bus %s%u at 0x%08X%s: 0x%08X is no register the host device models", kind, 8 * size, address,
+                  writing ? (" of " + hex(value, size)).c_str() : "", address + offset);
         const uint32_t inRegister = address + offset - REGISTERS[r].address;
         const uint32_t bytes = std::min(REGISTERS[r].size - inRegister, size - offset);
         each(r, inRegister, bytes, offset);
@@ -300,8 +301,7 @@ void ioEnterVBlank() { io.inVBlank = true; }
 
 bool ioVBlankInterruptOn()
 {
-    return (ioValue(REG_DISPSTAT) & DISPSTAT_VBLANK_IRQ) && (ioValue(REG_IE) & IRQ_VBLANK) &&
-           (ioValue(REG_IME) & 1);
+    return (ioValue(REG_DISPSTAT) & DISPSTAT_VBLANK_IRQ) && (ioValue(REG_IE) & IRQ_VBLANK) && (ioValue(REG_IME) & 1);
 }
 
 } // namespace model

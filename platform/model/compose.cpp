@@ -18,7 +18,7 @@ struct Engine {
     uint32_t dispcnt;
     uint16_t bg3cnt;
     int32_t pa, pb, pc, pd; // 8.8 fixed point
-    int32_t x, y;           // 20.8 fixed point
+    int32_t x, y; // 20.8 fixed point
 };
 
 int32_t signExtend28(uint32_t value) { return static_cast<int32_t>(value << 4) >> 4; }
@@ -44,10 +44,7 @@ bool showsBackground3(uint32_t dispcnt)
     return (dispcnt & DISPCNT_BG3) && bgMode >= 3 && bgMode <= 5;
 }
 
-bool isDirectColourBitmap(uint16_t bgcnt)
-{
-    return (bgcnt & BGCNT_DIRECT_COLOUR_BITMAP) == BGCNT_DIRECT_COLOUR_BITMAP;
-}
+bool isDirectColourBitmap(uint16_t bgcnt) { return (bgcnt & BGCNT_DIRECT_COLOUR_BITMAP) == BGCNT_DIRECT_COLOUR_BITMAP; }
 
 struct Bitmap {
     int width, height;
@@ -60,8 +57,7 @@ Bitmap bitmapOf(uint16_t bg3cnt, uint32_t bgBase)
     static constexpr int widths[4] = {128, 256, 512, 512};
     static constexpr int heights[4] = {128, 256, 256, 512};
     const int sizeCode = bg3cnt >> 14;
-    return {widths[sizeCode], heights[sizeCode], (bg3cnt & BGCNT_WRAP) != 0,
-            bgBase + ((bg3cnt >> 8) & 0x1Fu) * 0x4000u};
+    return {widths[sizeCode], heights[sizeCode], (bg3cnt & BGCNT_WRAP) != 0, bgBase + ((bg3cnt >> 8) & 0x1Fu) * 0x4000u};
 }
 
 uint16_t shown(uint16_t pixel) { return pixel & 0x8000 ? pixel & 0x7FFF : BACKDROP; }
@@ -87,8 +83,7 @@ void drawTurned(const Engine& engine, const Bitmap& bitmap, uint16_t* screen)
             }
             const bool inside = u >= 0 && u < bitmap.width && v >= 0 && v < bitmap.height;
             screen[y * SCREEN_WIDTH + x] =
-                inside ? shown(vramRead16(pages, bitmap.base + 2u * static_cast<uint32_t>(v * bitmap.width + u)))
-                       : BACKDROP;
+                inside ? shown(vramRead16(pages, bitmap.base + 2u * static_cast<uint32_t>(v * bitmap.width + u))) : BACKDROP;
         }
     }
 }

@@ -33,8 +33,7 @@ uintptr_t firstUnmappedVram(uintptr_t start, uintptr_t bytes)
 {
     constexpr uintptr_t VRAM_END = VRAM_BASE + uintptr_t{VRAM_PAGES} * VRAM_PAGE_SIZE;
     const uintptr_t end = std::min(start + bytes, VRAM_END);
-    for (uintptr_t a = std::max(start, uintptr_t{VRAM_BASE}); a < end;
-         a = (a / VRAM_PAGE_SIZE + 1) * VRAM_PAGE_SIZE) {
+    for (uintptr_t a = std::max(start, uintptr_t{VRAM_BASE}); a < end; a = (a / VRAM_PAGE_SIZE + 1) * VRAM_PAGE_SIZE) {
         if (!vramPages()[(a - VRAM_BASE) / VRAM_PAGE_SIZE])
             return a;
     }
@@ -52,8 +51,8 @@ std::string unmappedVram(const char* which, uintptr_t address, uintptr_t bytes)
         std::snprintf(text, sizeof text, "%s 0x%08llX: no VRAM bank is mapped there", which,
                       static_cast<unsigned long long>(address));
     else
-        std::snprintf(text, sizeof text, "%s 0x%08llX: the copy reaches 0x%08llX, where no VRAM bank is mapped",
-                      which, static_cast<unsigned long long>(address), static_cast<unsigned long long>(unmapped));
+        std::snprintf(text, sizeof text, "%s 0x%08llX: the copy reaches 0x%08llX, where no VRAM bank is mapped", which,
+                      static_cast<unsigned long long>(address), static_cast<unsigned long long>(unmapped));
     return text;
 }
 

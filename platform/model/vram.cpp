@@ -99,8 +99,8 @@ bool vramMapBank(int bank, uint8_t vramcnt, std::string& error)
     // banks overlap exactly when they share an address.
     for (int other = 0; other < BANK_COUNT; ++other) {
         if (other != bank && place.address && bankAddress[other] == place.address) {
-            error = std::string("cannot map bank ") + bankLetter(bank) + " at " + hex(place.address) +
-                    ": bank " + bankLetter(other) + " is there";
+            error = std::string("cannot map bank ") + bankLetter(bank) + " at " + hex(place.address) + ": bank " +
+                    bankLetter(other) + " is there";
             return false;
         }
     }

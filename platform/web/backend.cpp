@@ -54,7 +54,9 @@
 
 namespace {
 
-// Each call goes to the page script in index.html.
+// Each call goes to the page script in index.html. Their bodies are
+// JavaScript, which the C++ formatter would break.
+// clang-format off
 EM_JS(void, pageShow, (const uint8_t* rgba, double frame, bool poweredOff), {
     Module.dsspinShow(new Uint8ClampedArray(HEAPU8.buffer, rgba, 256 * 384 * 4), frame, poweredOff);
 });
@@ -70,6 +72,7 @@ EM_JS(int, pageOptionsLength, (), { return lengthBytesUTF8(Module.dsspinOptions.
 EM_JS(void, pageOptions, (char* buffer, int size), {
     stringToUTF8(Module.dsspinOptions.join("\n"), buffer, size);
 });
+// clang-format on
 
 // Only trivially constructed state: it is set by the start-up, which runs
 // before main among the C++ constructors.
@@ -77,8 +80,8 @@ struct PageDevice {
     bool paced;
     uint64_t powerOffAtFrame;
     uint64_t frames;
-    uint64_t vblanks;    // the last one waited for, paced
-    double poweredOnAt;  // page clock, milliseconds
+    uint64_t vblanks; // the last one waited for, paced
+    double poweredOnAt; // page clock, milliseconds
     double lastShownAt;
 };
 
@@ -149,8 +152,7 @@ void presentAndWaitForVBlank()
         shown = true;
         // A browser's timer may fire a little early: the blank it woke for
         // must not be waited for again.
-        const uint64_t next =
-            std::max(model::nextVBlankAfter((now - device.poweredOnAt) / 1000), device.vblanks + 1);
+        const uint64_t next = std::max(model::nextVBlankAfter((now - device.poweredOnAt) / 1000), device.vblanks + 1);
         pageSleepUntil(device.poweredOnAt + 1000 * model::vblankStart(next));
         device.vblanks = next;
     } else if (now - device.lastShownAt >= SHOW_EVERY_MS) {

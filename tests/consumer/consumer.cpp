@@ -13,7 +13,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const SceneRoutines library = {drawPixel, getPixel, drawRotatedBitMap, drawBitmapWithBlanks,
-                                   drawLine, drawBall, drawBackBall, dist};
+                                   drawLine,  drawBall, drawBackBall,      dist};
     static SceneOutput out;
     drawScene(library, out);
     std::FILE* file = std::fopen(argv[1], "wb");

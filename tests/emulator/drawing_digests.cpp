@@ -17,7 +17,8 @@ namespace {
 
 u16 source[256 * 192], dest[kDestPixels], picture[kPicturePixels];
 
-template <typename Call> Call make(std::span<const CaseRow<Call>> rows, const char* row, int index)
+template <typename Call>
+Call make(std::span<const CaseRow<Call>> rows, const char* row, int index)
 {
     for (const CaseRow<Call>& r : rows)
         if (std::strcmp(r.name, row) == 0) {

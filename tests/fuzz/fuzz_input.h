@@ -14,7 +14,8 @@ class FuzzInput {
 public:
     FuzzInput(const uint8_t* data, size_t size) : data(data), size(size) {}
 
-    template <typename T> T take()
+    template <typename T>
+    T take()
     {
         T value{};
         size_t count = std::min(sizeof value, size);
@@ -30,12 +31,12 @@ private:
 };
 
 // A failed check ends the run with a crash libFuzzer saves as a reproducer.
-#define FUZZ_CHECK(condition)                                                                  \
-    do {                                                                                       \
-        if (!(condition)) {                                                                    \
-            __builtin_printf("check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__);    \
-            std::abort();                                                                      \
-        }                                                                                      \
+#define FUZZ_CHECK(condition)                                                                     \
+    do {                                                                                          \
+        if (!(condition)) {                                                                       \
+            __builtin_printf("check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__);       \
+            std::abort();                                                                         \
+        }                                                                                         \
     } while (0)
 
 // A frame buffer with the 64 hidden rows below row 191 that the DS keeps

@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     if (host::parseCommandLine(int(words.size()), argv.data(), line, error)) {
         FUZZ_CHECK(line.scale >= 1 && line.scale <= 16);
-        for (const char* path : {line.device.saveVram, line.device.screenshot, line.device.recordDir})
+        for (const char* path :
+             {line.device.saveVram, line.device.screenshot, line.device.recordDir})
             FUZZ_CHECK(!path || pointsInto(path, words));
     } else {
         FUZZ_CHECK(!error.empty());

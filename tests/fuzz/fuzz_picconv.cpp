@@ -11,8 +11,8 @@
 
 #include <string>
 
-bool convertPicture(const std::string& path, unsigned width, unsigned height,
-                    std::string& pixels, std::string& message);
+bool convertPicture(const std::string& path, unsigned width, unsigned height, std::string& pixels,
+                    std::string& message);
 
 namespace {
 

@@ -29,16 +29,16 @@ inline std::vector<u16> fuzzPictureRoutine(PictureRoutine routine, PictureRoutin
         picture[k] = (u16)(k * 2654435761u >> 7);
 
     FuzzScreen source(0, 0x4000), drawn;
-    routine(source.pixels, drawn.pixels, bufferX, bufferY, picture.data(), bitmapX, bitmapY,
-            width, height, angle);
+    routine(source.pixels, drawn.pixels, bufferX, bufferY, picture.data(), bitmapX, bitmapY, width,
+            height, angle);
     FUZZ_CHECK(drawn.hiddenRowsIntact());
     if (!std::isfinite(angle)) {
         FuzzScreen untouched;
         FUZZ_CHECK(drawn.same(untouched));
     } else if ((long long)width * height <= 20000 && width + height <= 400) {
         FuzzScreen expected;
-        oracle(source.pixels, expected.pixels, bufferX, bufferY, picture.data(), bitmapX,
-               bitmapY, width, height, angle);
+        oracle(source.pixels, expected.pixels, bufferX, bufferY, picture.data(), bitmapX, bitmapY,
+               width, height, angle);
         FUZZ_CHECK(drawn.same(expected));
     }
     return std::vector<u16>(drawn.pixels, drawn.pixels + drawn.count);

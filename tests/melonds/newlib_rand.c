@@ -6,10 +6,7 @@
 
 static uint64_t next = 1;
 
-void srand(unsigned seed)
-{
-    next = seed;
-}
+void srand(unsigned seed) { next = seed; }
 
 int rand(void)
 {

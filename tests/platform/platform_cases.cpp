@@ -35,7 +35,8 @@ void copyCases(Recorder& check, void* largeBuffer)
     dmaCopy(SOURCE, (void*)VRAM, 7);
     check("dmaCopy of 7 bytes copies its third unit", VRAM[2], 0xA003);
     check("dmaCopy of 7 bytes stops after three units", VRAM[3], 0x1111);
-    check("DMA3CNT after a copy reads 0: not busy, nothing left to count", busRead32(REG_DMA3CNT), 0);
+    check("DMA3CNT after a copy reads 0: not busy, nothing left to count", busRead32(REG_DMA3CNT),
+          0);
 
     // One unit more than a transfer takes goes in two: DMA_MAX_UNITS units,
     // then the last one. The address registers show the second transfer.
@@ -63,7 +64,8 @@ void backgroundCases(Recorder& check)
     busWrite16(REG_BG3PB, 0x55);
     check("bgInit returns 3 for main background 3",
           (u32)bgInit(3, BgType_Bmp16, BgSize_B16_256x256, 0, 0), 3);
-    check("main BG3CNT: 256 x 256 direct-colour bitmap from base 0", busRead16(REG_BG3CNT), 0x4084);
+    check("main BG3CNT: 256 x 256 direct-colour bitmap from base 0", busRead16(REG_BG3CNT),
+          0x4084);
     check("main BG3PA and BG3PB: one pixel per pixel across", busRead32(REG_BG3PA), 0x100);
     check("main BG3PC and BG3PD: one pixel per pixel down", busRead32(REG_BG3PC), 0x1000000);
     check("main BG3X: no scroll", busRead32(REG_BG3X), 0);
@@ -71,8 +73,8 @@ void backgroundCases(Recorder& check)
           (u32)bgInitSub(3, BgType_Bmp16, BgSize_B16_256x256, 2, 0), 7);
     check("sub BG3CNT: the map base in bits 8-12", busRead16(REG_BG3CNT_SUB), 0x4284);
 
-    check("bgInit takes background 2 too",
-          (u32)bgInit(2, BgType_Bmp16, BgSize_B16_256x256, 31, 0), 2);
+    check("bgInit takes background 2 too", (u32)bgInit(2, BgType_Bmp16, BgSize_B16_256x256, 31, 0),
+          2);
     check("main BG2CNT: base 31", busRead16(REG_BG2CNT), 0x5F84);
     check("main BG2PD", busRead16(REG_BG2PD), 0x100);
 
@@ -90,7 +92,8 @@ void bankCases(Recorder& check)
     vramSetBankB(VRAM_B_MAIN_BG_0x06020000);
     vramSetBankC(VRAM_C_SUB_BG);
     vramSetBankD(VRAM_D_MAIN_BG_0x06060000);
-    check("VRAMCNT_A to _D: each bank enabled with its value", busRead32(REG_VRAMCNT_A), 0x99848981);
+    check("VRAMCNT_A to _D: each bank enabled with its value", busRead32(REG_VRAMCNT_A),
+          0x99848981);
     VRAM[0x10000] = 0xBEEF; // 0x06020000: bank B's first halfword
     check("bank B follows bank A", *(volatile u16*)0x06020000, 0xBEEF);
 }
@@ -101,8 +104,10 @@ void waitCases(Recorder& check)
     const u32 before = casesVBlankCount();
     for (int i = 0; i < 10; i++)
         swiWaitForVBlank();
-    check("swiWaitForVBlank returns inside the vertical blank", busRead16(REG_DISPSTAT) & DISPSTAT_IN_VBLANK, 1);
-    check("ten swiWaitForVBlank calls take exactly ten vertical blanks", casesVBlankCount() - before, 10);
+    check("swiWaitForVBlank returns inside the vertical blank",
+          busRead16(REG_DISPSTAT) & DISPSTAT_IN_VBLANK, 1);
+    check("ten swiWaitForVBlank calls take exactly ten vertical blanks",
+          casesVBlankCount() - before, 10);
 }
 
 } // namespace
@@ -110,7 +115,8 @@ void waitCases(Recorder& check)
 int startupCases(PlatformCase* cases)
 {
     Recorder check{cases, 0};
-    check("POWCNT1: LCDs, both 2D engines, engine A on the upper screen", busRead16(REG_POWCNT1), 0x8203);
+    check("POWCNT1: LCDs, both 2D engines, engine A on the upper screen", busRead16(REG_POWCNT1),
+          0x8203);
     check("DISPCNT zero", busRead32(REG_DISPCNT), 0);
     check("DISPCNT_SUB zero", busRead32(REG_DISPCNT_SUB), 0);
     check("BG3CNT zero", busRead16(REG_BG3CNT), 0);
@@ -125,9 +131,11 @@ int startupCases(PlatformCase* cases)
     check("DMA2CNT stopped", busRead32(REG_DMA2CNT), 0);
     check("DMA3CNT stopped", busRead32(REG_DMA3CNT), 0);
     check("timers stopped",
-          busRead16(REG_TM0CNT_H) | busRead16(REG_TM1CNT_H) | busRead16(REG_TM2CNT_H) | busRead16(REG_TM3CNT_H), 0);
-    check("DISPSTAT requests the vertical-blank interrupt", busRead16(REG_DISPSTAT) & DISPSTAT_VBLANK_IRQ,
-          DISPSTAT_VBLANK_IRQ);
+          busRead16(REG_TM0CNT_H) | busRead16(REG_TM1CNT_H) | busRead16(REG_TM2CNT_H) |
+              busRead16(REG_TM3CNT_H),
+          0);
+    check("DISPSTAT requests the vertical-blank interrupt",
+          busRead16(REG_DISPSTAT) & DISPSTAT_VBLANK_IRQ, DISPSTAT_VBLANK_IRQ);
     check("IE: the vertical-blank interrupt alone", busRead32(REG_IE), IRQ_VBLANK);
     check("IME: interrupts on", busRead32(REG_IME), 1);
     return check.count;

@@ -46,9 +46,8 @@ std::vector<Landing> referenceBlankLandings(u16 bufferX, u16 bufferY, u8 bitmapX
     return landings;
 }
 
-void referenceBitmapWithBlanks(u16*, u16* video_buffer_Dest, u16 bufferX, u16 bufferY,
-                               u16* bitmap, u8 bitmapX, u8 bitmapY, u16 width, u8 height,
-                               float angle)
+void referenceBitmapWithBlanks(u16*, u16* video_buffer_Dest, u16 bufferX, u16 bufferY, u16* bitmap,
+                               u8 bitmapX, u8 bitmapY, u16 width, u8 height, float angle)
 {
     for (const Landing& landing :
          referenceBlankLandings(bufferX, bufferY, bitmapX, bitmapY, width, height, angle))

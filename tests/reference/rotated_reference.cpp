@@ -12,10 +12,7 @@ struct Point {
 
 // The DS works its integers in 32 bits and wraps; 64-bit products cut back
 // to 32 bits give exactly that.
-int32_t wrap32(int64_t value)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(value));
-}
+int32_t wrap32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 
 // Edge test of the triangle code: the cross product of (a - p) and (b - p).
 int32_t edge(Point a, Point b, Point p)
@@ -33,10 +30,7 @@ bool inside(Point v1, Point v2, Point v3, Point p)
     return a == b && b == c;
 }
 
-bool visible(int column, int row)
-{
-    return column >= 0 && column < 256 && row >= 0 && row < 192;
-}
+bool visible(int column, int row) { return column >= 0 && column < 256 && row >= 0 && row < 192; }
 
 // The clip test for picture pixels leaves out column 0 and row 0.
 bool passesScreenTest(int column, int row)
@@ -47,8 +41,8 @@ bool passesScreenTest(int column, int row)
 } // namespace
 
 void referenceRotatedBitMap(u16* video_buffer_Source, u16* video_buffer_Dest, u16 bufferX,
-                            u16 bufferY, u16* bitmap, u8 bitmapX, u8 bitmapY, u16 width,
-                            u8 height, float angle)
+                            u16 bufferY, u16* bitmap, u8 bitmapX, u8 bitmapY, u16 width, u8 height,
+                            float angle)
 {
     if (std::isnan(angle) || std::isinf(angle))
         return;

@@ -16,7 +16,8 @@
 #include <vector>
 
 // Printed by name, so test listings do not show the pointers' bytes.
-template <typename Call> void PrintTo(const CaseRow<Call>& row, std::ostream* out)
+template <typename Call>
+void PrintTo(const CaseRow<Call>& row, std::ostream* out)
 {
     *out << row.name;
 }
@@ -39,7 +40,8 @@ inline std::vector<int> caseIndices(int count)
 // Runs `check` on every case of the row; stops at the first failure, which
 // names the row, its seed and the case with the check's own message. A
 // fault on guarded memory names them too.
-template <typename Call, typename Check> void runRow(const CaseRow<Call>& row, Check check)
+template <typename Call, typename Check>
+void runRow(const CaseRow<Call>& row, Check check)
 {
     for (int index : caseIndices(row.count)) {
         const std::string where = "row " + std::string(row.name) + ", seed " +

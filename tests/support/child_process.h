@@ -13,10 +13,10 @@ namespace child_process {
 
 struct Launch {
     std::vector<std::string> arguments;
-    std::filesystem::path errors;                   // the program's stderr
-    std::filesystem::path output = "/dev/null";     // its stdout
-    std::filesystem::path folder;                   // its working folder; empty: the test's
-    std::vector<const char*> unset;                 // environment variables it runs without
+    std::filesystem::path errors; // the program's stderr
+    std::filesystem::path output = "/dev/null"; // its stdout
+    std::filesystem::path folder; // its working folder; empty: the test's
+    std::vector<const char*> unset; // environment variables it runs without
 };
 
 // Starts `program` as `launch` says; returns its process id.

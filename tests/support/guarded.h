@@ -16,7 +16,6 @@ namespace guarded {
 // Names the case about to run, so that a fault during it says which.
 void nameCurrentCase(const std::string& text);
 
-
 // `count` u16 elements between two inaccessible pages; count may be 0.
 class Block {
 public:
@@ -41,13 +40,21 @@ private:
 void* allocateGuarded(size_t bytes);
 void freeGuarded(void* pointer, size_t bytes);
 
-template <typename T> struct Allocator {
+template <typename T>
+struct Allocator {
     using value_type = T;
     Allocator() = default;
-    template <typename U> Allocator(const Allocator<U>&) {}
+    template <typename U>
+    Allocator(const Allocator<U>&)
+    {
+    }
     T* allocate(size_t n) { return static_cast<T*>(allocateGuarded(n * sizeof(T))); }
     void deallocate(T* p, size_t n) { freeGuarded(p, n * sizeof(T)); }
-    template <typename U> bool operator==(const Allocator<U>&) const { return true; }
+    template <typename U>
+    bool operator==(const Allocator<U>&) const
+    {
+        return true;
+    }
 };
 
 // A frame buffer as the DS lays one out: the 256 x 192 visible area (a
@@ -100,7 +107,8 @@ public:
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
 
-    template <typename Call> void run(const std::string& what, Call&& call)
+    template <typename Call>
+    void run(const std::string& what, Call&& call)
     {
         arm(what);
         call();

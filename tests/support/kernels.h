@@ -38,8 +38,8 @@ class WithEachKernel : public ::testing::TestWithParam<std::string> {
     KernelInUse kernel{GetParam()};
 };
 
-#define RUN_WITH_EACH_KERNEL(Suite)                                                      \
-    INSTANTIATE_TEST_SUITE_P(, Suite, ::testing::ValuesIn(rotatedKernelNames()),        \
+#define RUN_WITH_EACH_KERNEL(Suite)                                                               \
+    INSTANTIATE_TEST_SUITE_P(, Suite, ::testing::ValuesIn(rotatedKernelNames()),                  \
                              [](const auto& info) { return info.param; })
 
 // A suite over every kernel and every row of a table: Suite.Case/avx2_row.
@@ -52,10 +52,10 @@ private:
     KernelInUse kernel{std::get<0>(this->GetParam())};
 };
 
-#define RUN_WITH_EACH_KERNEL_AND(Suite, rows)                                              \
-    INSTANTIATE_TEST_SUITE_P(                                                              \
-        , Suite,                                                                           \
+#define RUN_WITH_EACH_KERNEL_AND(Suite, rows)                                                     \
+    INSTANTIATE_TEST_SUITE_P(                                                                     \
+        , Suite,                                                                                  \
         ::testing::Combine(::testing::ValuesIn(rotatedKernelNames()), ::testing::ValuesIn(rows)), \
-        [](const auto& info) {                                                             \
-            return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;           \
+        [](const auto& info) {                                                                    \
+            return std::get<0>(info.param) + "_" + std::get<1>(info.param).name;                  \
         })

@@ -30,8 +30,8 @@ constexpr const char* kSignature = "\x89PNG\r\n\x1a\n";
 // them: 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA).
 inline std::string start(uint32_t width, uint32_t height, int bitDepth = 8, int colourType = 2)
 {
-    const std::string header =
-        bigEndian(width) + bigEndian(height) + std::string{char(bitDepth), char(colourType), 0, 0, 0};
+    const std::string header = bigEndian(width) + bigEndian(height) +
+                               std::string{char(bitDepth), char(colourType), 0, 0, 0};
     return kSignature + chunk("IHDR", header);
 }
 
@@ -90,13 +90,15 @@ inline EndlessImage endlessImage(uint32_t width, uint32_t height, int bitDepth, 
     const std::string raw = rawRows(samples, samples.size() / height), zeros(1 << 20, '\0');
     z_stream z{};
     deflateInit(&z, 9);
-    const std::string rows = deflateStep(z, raw, Z_SYNC_FLUSH), first = deflateStep(z, zeros, Z_SYNC_FLUSH),
+    const std::string rows = deflateStep(z, raw, Z_SYNC_FLUSH),
+                      first = deflateStep(z, zeros, Z_SYNC_FLUSH),
                       next = deflateStep(z, zeros, Z_SYNC_FLUSH);
     deflateEnd(&z);
     std::string repeated;
     for (int k = 0; k < 16; k++)
         repeated += next;
-    return {start(width, height, bitDepth, colourType) + chunk("IDAT", rows + first), chunk("IDAT", repeated)};
+    return {start(width, height, bitDepth, colourType) + chunk("IDAT", rows + first),
+            chunk("IDAT", repeated)};
 }
 
 // A file a tool must refuse with `fault` in its message. With a sparse

@@ -18,18 +18,15 @@ std::vector<char> readBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-void run(const std::string& command)
-{
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
+void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
 } // namespace
 
 Vram runAndSaveVram(const std::string& program, int frames, const std::string& dump)
 {
     std::remove(dump.c_str());
-    run(program + " --headless --unpaced --frames " + std::to_string(frames) +
-        " --save-vram " + dump);
+    run(program + " --headless --unpaced --frames " + std::to_string(frames) + " --save-vram " +
+        dump);
     std::vector<char> bytes = readBytes(dump);
     EXPECT_EQ(bytes.size(), size_t(4 * kBank) * 2) << dump;
     Vram vram;

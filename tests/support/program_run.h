@@ -11,7 +11,7 @@
 namespace programs {
 
 constexpr int kScreen = 256 * 192; // pixels of one screen
-constexpr int kBank = 65536;       // pixels of a 128 KiB VRAM bank
+constexpr int kBank = 65536; // pixels of a 128 KiB VRAM bank
 
 // Banks A to D as the device saves them at power-off.
 struct Vram {

@@ -12,7 +12,10 @@
 class Random {
 public:
     Random(unsigned seed, int index) : engine(seeded(seed, index)) {}
-    int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(engine); }
+    int between(int low, int high)
+    {
+        return std::uniform_int_distribution<int>(low, high)(engine);
+    }
     bool oneIn(int n) { return between(1, n) == 1; }
     float uniform(float low, float high)
     {
@@ -37,7 +40,8 @@ private:
     std::mt19937 engine;
 };
 
-template <typename Call> struct CaseRow {
+template <typename Call>
+struct CaseRow {
     const char* name; // an identifier: it names the test instance
     unsigned seed;
     int count;

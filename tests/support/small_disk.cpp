@@ -14,7 +14,8 @@ bool available(const fs::path& scratch)
     const fs::path probe = scratch / "small-disk-probe";
     fs::create_directories(probe);
     const std::string command = "unshare --user --map-root-user --mount sh -c \"mount -t tmpfs "
-                                "-o size=4k tmpfs '" + probe.string() + "'\" >/dev/null 2>&1";
+                                "-o size=4k tmpfs '" +
+                                probe.string() + "'\" >/dev/null 2>&1";
     const bool works = std::system(command.c_str()) == 0;
     fs::remove_all(probe);
     return works;
@@ -31,8 +32,8 @@ int run(const fs::path& mountPoint, const char* size, const std::string& command
                           << command << "\nstatus=$?\n"
                           << "cp -a '" << mountPoint.string() << "/.' '" << copy.string()
                           << "/'\nexit $status\n";
-    const int status =
-        std::system(("unshare --user --map-root-user --mount sh '" + script.string() + "'").c_str());
+    const int status = std::system(
+        ("unshare --user --map-root-user --mount sh '" + script.string() + "'").c_str());
     fs::remove(script);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -45,8 +45,8 @@ size_t feed(int pipe, const PipedInput& input)
 
 } // namespace
 
-Result run(const char* program, const std::vector<std::string>& arguments, const std::filesystem::path& folder,
-           const PipedInput* input)
+Result run(const char* program, const std::vector<std::string>& arguments,
+           const std::filesystem::path& folder, const PipedInput* input)
 {
     int fds[2] = {-1, -1};
     if (input && pipe2(fds, O_CLOEXEC) != 0)
@@ -71,7 +71,8 @@ Result run(const char* program, const std::vector<std::string>& arguments, const
     if (input) {
         close(fds[0]);
         // A reader that is gone is an answer here, not a reason to die.
-        struct sigaction ignore {}, previous{};
+        struct sigaction ignore {
+        }, previous{};
         ignore.sa_handler = SIG_IGN;
         sigaction(SIGPIPE, &ignore, &previous);
         result.bytesTaken = feed(fds[1], *input);

@@ -29,7 +29,7 @@ struct Result {
 
 // Runs `program` with `arguments` in `folder` (for the files of stderr and
 // stdout), ending it after a minute without an end.
-Result run(const char* program, const std::vector<std::string>& arguments, const std::filesystem::path& folder,
-           const PipedInput* input = nullptr);
+Result run(const char* program, const std::vector<std::string>& arguments,
+           const std::filesystem::path& folder, const PipedInput* input = nullptr);
 
 } // namespace tool_run

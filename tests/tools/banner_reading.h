@@ -23,7 +23,8 @@ inline std::vector<uint16_t> iconColours(const Bytes& banner)
     std::vector<uint16_t> colours(32 * 32);
     for (int y = 0; y < 32; y++)
         for (int x = 0; x < 32; x++) {
-            const uint8_t pair = banner[0x20 + ((y / 8) * 4 + x / 8) * 32 + (y % 8) * 4 + (x % 8) / 2];
+            const uint8_t pair =
+                banner[0x20 + ((y / 8) * 4 + x / 8) * 32 + (y % 8) * 4 + (x % 8) / 2];
             const int index = x % 2 ? pair >> 4 : pair & 15;
             colours[y * 32 + x] = index ? read16(banner, 0x220 + 2 * index) : kTransparent;
         }
@@ -48,7 +49,8 @@ inline std::vector<uint16_t> pngColours(const fs::path& path, unsigned* width = 
     const auto five = [](unsigned v) { return (v * 31 + 127) / 255; };
     for (size_t i = 0; i < colours.size(); i++) {
         const png_byte* p = &rgba[4 * i];
-        colours[i] = p[3] == 0 ? kTransparent : uint16_t(five(p[0]) | five(p[1]) << 5 | five(p[2]) << 10);
+        colours[i] =
+            p[3] == 0 ? kTransparent : uint16_t(five(p[0]) | five(p[1]) << 5 | five(p[2]) << 10);
     }
     return colours;
 }

@@ -56,8 +56,8 @@ TEST(MkpicturesFiles, FailedWritesLeaveEveryPictureAsItWas)
             std::ofstream(data / name) << "old";
         std::ofstream(victim) << "precious";
         c.make();
-        const std::string command = std::string(c.limit) + "exec '" + MKPICTURES + "' '" + data.string() +
-                                    "' >/dev/null 2>'" + errors.string() + "'";
+        const std::string command = std::string(c.limit) + "exec '" + MKPICTURES + "' '" +
+                                    data.string() + "' >/dev/null 2>'" + errors.string() + "'";
         const int status = std::system(("bash -c \"" + command + "\"").c_str());
         ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
         EXPECT_EQ(WEXITSTATUS(status), c.status) << readText(errors);

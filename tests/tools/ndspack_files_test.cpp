@@ -43,7 +43,8 @@ std::string readText(const fs::path& p)
 
 TEST_F(NdsPack, NeverReplacesWhatIsNotARegularFile)
 {
-    const fs::path arm9 = write("a9.bin", pattern(0x400, 1)), arm7 = write("a7.bin", pattern(0x40, 2));
+    const fs::path arm9 = write("a9.bin", pattern(0x400, 1)),
+                   arm7 = write("a7.bin", pattern(0x40, 2));
     const fs::path target = write("log.txt", {'l', 'o', 'g'});
     const fs::path out = dir / "out.nds";
 
@@ -53,11 +54,20 @@ TEST_F(NdsPack, NeverReplacesWhatIsNotARegularFile)
         const char* type;
         const char* message;
     } cases[] = {
-        {"a link to a file", [&] { fs::create_symlink(target, out); return true; }, "symbolic link",
-         "it is a symbolic link"},
-        {"a dangling link", [&] { fs::create_symlink(dir / "nowhere", out); return true; }, "symbolic link",
-         "it is a symbolic link"},
-        {"a FIFO", [&] { return mkfifo(out.c_str(), 0644) == 0; }, "FIFO", "it is not a regular file"},
+        {"a link to a file",
+         [&] {
+             fs::create_symlink(target, out);
+             return true;
+         },
+         "symbolic link", "it is a symbolic link"},
+        {"a dangling link",
+         [&] {
+             fs::create_symlink(dir / "nowhere", out);
+             return true;
+         },
+         "symbolic link", "it is a symbolic link"},
+        {"a FIFO", [&] { return mkfifo(out.c_str(), 0644) == 0; }, "FIFO",
+         "it is not a regular file"},
         {"a folder", [&] { return fs::create_directory(out); }, "folder", "it is a folder"},
         // A copy of /dev/null's node: the real one must never be at stake.
         {"a device node", [&] { return mknod(out.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
@@ -76,15 +86,18 @@ TEST_F(NdsPack, NeverReplacesWhatIsNotARegularFile)
             << c.what << ": " << errors;
         EXPECT_EQ(fileType(out), c.type) << c.what << ": replaced";
         EXPECT_EQ(readText(target), "log") << c.what << ": the link's target was written";
-        EXPECT_FALSE(fs::exists(dir / "nowhere")) << c.what << ": the dangling link's target was made";
-        EXPECT_EQ(strayFiles({"a9.bin", "a7.bin", "log.txt", "out.nds"}), std::vector<std::string>{})
+        EXPECT_FALSE(fs::exists(dir / "nowhere"))
+            << c.what << ": the dangling link's target was made";
+        EXPECT_EQ(strayFiles({"a9.bin", "a7.bin", "log.txt", "out.nds"}),
+                  std::vector<std::string>{})
             << c.what << ": left behind";
     }
 }
 
 TEST_F(NdsPack, ReplacesAnEarlierImageAndNothingBesideIt)
 {
-    const fs::path arm9 = write("a9.bin", pattern(0x400, 1)), arm7 = write("a7.bin", pattern(0x40, 2));
+    const fs::path arm9 = write("a9.bin", pattern(0x400, 1)),
+                   arm7 = write("a7.bin", pattern(0x40, 2));
     write("out.nds", pattern(0x10, 3));
     fs::permissions(dir / "out.nds", fs::perms::owner_read | fs::perms::owner_write);
     // Names an earlier packer wrote its image under before renaming it:
@@ -108,7 +121,8 @@ TEST_F(NdsPack, ReplacesAnEarlierImageAndNothingBesideIt)
     EXPECT_EQ(fs::status(dir / "out.nds").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
         << "a new image's permissions are not those a new file gets under the umask";
-    EXPECT_EQ(strayFiles({"a9.bin", "a7.bin", "out.nds", "out.nds.part"}), std::vector<std::string>{});
+    EXPECT_EQ(strayFiles({"a9.bin", "a7.bin", "out.nds", "out.nds.part"}),
+              std::vector<std::string>{});
 }
 
 // Each input is read no further than one byte past the largest binary, so
@@ -116,7 +130,8 @@ TEST_F(NdsPack, ReplacesAnEarlierImageAndNothingBesideIt)
 // is capped well below what a whole read would take).
 TEST_F(NdsPack, RefusesAnInputTooLargeWithoutReadingItAll)
 {
-    const fs::path arm9 = write("a9.bin", pattern(0x400, 1)), arm7 = write("a7.bin", pattern(0x40, 2));
+    const fs::path arm9 = write("a9.bin", pattern(0x400, 1)),
+                   arm7 = write("a7.bin", pattern(0x40, 2));
     const auto sparse = [&](const char* name, uintmax_t size) {
         const fs::path p = write(name, {});
         fs::resize_file(p, size);
@@ -144,7 +159,8 @@ TEST_F(NdsPack, RefusesAnInputTooLargeWithoutReadingItAll)
         {"ARM7 from /dev/zero", standardArgs(arm9, "/dev/zero"), 1,
          "ARM7 binary '/dev/zero' is larger than the 3931648 bytes"},
         {"ARM9 of 5 GB", standardArgs(fiveGigabytes, arm7), 1, "is larger than the 3931648 bytes"},
-        {"ARM9 one byte too large", standardArgs(justTooLarge, arm7), 1, "is larger than the 3931648 bytes"},
+        {"ARM9 one byte too large", standardArgs(justTooLarge, arm7), 1,
+         "is larger than the 3931648 bytes"},
         {"ARM9 of the largest size", standardArgs(largest, arm7), 0, ""},
     };
     for (const auto& c : cases) {
@@ -160,15 +176,18 @@ TEST_F(NdsPack, AFullDiskIsReportedWithItsReasonAndLeavesNothing)
 {
     if (!small_disk::available(dir))
         GTEST_SKIP() << "no user and mount namespace here to make a small disk in";
-    const fs::path arm9 = write("a9.bin", pattern(0x8000, 1)), arm7 = write("a7.bin", pattern(0x40, 2));
+    const fs::path arm9 = write("a9.bin", pattern(0x8000, 1)),
+                   arm7 = write("a7.bin", pattern(0x40, 2));
     const fs::path disk = dir / "disk", copy = dir / "copy", errors = dir / "errors";
-    const std::string command = std::string(NDSPACK) + " " + standardArgs(arm9, arm7, disk / "out.nds") +
-                                " 2>" + shellQuoted(errors.string());
+    const std::string command = std::string(NDSPACK) + " " +
+                                standardArgs(arm9, arm7, disk / "out.nds") + " 2>" +
+                                shellQuoted(errors.string());
     const int status = small_disk::run(disk, "16k", command, copy);
     EXPECT_NE(status, 99) << "the small disk could not be mounted";
     EXPECT_EQ(status, 1);
     const std::string message = readText(errors);
-    EXPECT_NE(message.find("cannot write '" + (disk / "out.nds").string() + "': No space left on device"),
+    EXPECT_NE(message.find("cannot write '" + (disk / "out.nds").string() +
+                           "': No space left on device"),
               std::string::npos)
         << message;
     EXPECT_TRUE(fs::is_empty(copy)) << "a part of the image or its temporary is left";
@@ -180,7 +199,8 @@ TEST_F(NdsPack, AFullDiskIsReportedWithItsReasonAndLeavesNothing)
 // says why it cannot be made on this machine.
 TEST_F(NdsPack, HostileOutputsAreRefusedBeforeAnyWrite)
 {
-    const fs::path arm9 = write("a9.bin", pattern(0x400, 1)), arm7 = write("a7.bin", pattern(0x40, 2));
+    const fs::path arm9 = write("a9.bin", pattern(0x400, 1)),
+                   arm7 = write("a7.bin", pattern(0x40, 2));
     const fs::path shared = dir / "shared", victim = dir / "victim", err = dir / "errors";
     const bool root = geteuid() == 0;
     const bool namespaces = std::system("unshare -rm true >/dev/null 2>&1") == 0;
@@ -196,15 +216,18 @@ TEST_F(NdsPack, HostileOutputsAreRefusedBeforeAnyWrite)
         int status;
         const char* message;
     } cases[] = {
-        {"an image mounted over", namespaces ? nullptr : "no mount namespace here", shared / "out.nds",
-         "unshare -rm bash -c " +
-             shellQuoted("mount --bind " + shellQuoted(victim.string()) + " " +
-                         shellQuoted((shared / "out.nds").string()) + " && exec " + packer(shared / "out.nds")),
+        {"an image mounted over", namespaces ? nullptr : "no mount namespace here",
+         shared / "out.nds",
+         "unshare -rm bash -c " + shellQuoted("mount --bind " + shellQuoted(victim.string()) +
+                                              " " + shellQuoted((shared / "out.nds").string()) +
+                                              " && exec " + packer(shared / "out.nds")),
          1, "it is a mount point"},
-        {"another user's image in a sticky folder", root ? nullptr : "needs root to run as another user",
-         shared / "out.nds", "setpriv --reuid=nobody --regid=nogroup --clear-groups " + packer(shared / "out.nds"),
-         1, "it is another user's file in a sticky folder"},
-        {"a name at the file-name limit", nullptr, shared / longName, packer(shared / longName), 0, ""},
+        {"another user's image in a sticky folder",
+         root ? nullptr : "needs root to run as another user", shared / "out.nds",
+         "setpriv --reuid=nobody --regid=nogroup --clear-groups " + packer(shared / "out.nds"), 1,
+         "it is another user's file in a sticky folder"},
+        {"a name at the file-name limit", nullptr, shared / longName, packer(shared / longName), 0,
+         ""},
     };
     for (const auto& c : cases) {
         if (c.skip) {
@@ -220,7 +243,8 @@ TEST_F(NdsPack, HostileOutputsAreRefusedBeforeAnyWrite)
         const int status = std::system((c.command + " 2>" + shellQuoted(err.string())).c_str());
         ASSERT_TRUE(WIFEXITED(status)) << c.what;
         EXPECT_EQ(WEXITSTATUS(status), c.status) << c.what << ": " << readText(err);
-        EXPECT_NE(readText(err).find(c.message), std::string::npos) << c.what << ": " << readText(err);
+        EXPECT_NE(readText(err).find(c.message), std::string::npos)
+            << c.what << ": " << readText(err);
         EXPECT_EQ(readText(victim), "v") << c.what;
         if (c.status != 0) {
             EXPECT_EQ(readText(c.out), "old") << c.what << ": replaced";
@@ -228,7 +252,8 @@ TEST_F(NdsPack, HostileOutputsAreRefusedBeforeAnyWrite)
             EXPECT_EQ(fs::file_size(c.out) > 0x400, true) << c.what;
         }
         for (const auto& entry : fs::directory_iterator(shared))
-            EXPECT_NE(entry.path().filename().string().rfind(".dsspin-", 0), 0u) << "left " << entry.path();
+            EXPECT_NE(entry.path().filename().string().rfind(".dsspin-", 0), 0u)
+                << "left " << entry.path();
     }
 }
 
@@ -236,22 +261,26 @@ TEST_F(NdsPack, HostileOutputsAreRefusedBeforeAnyWrite)
 // the new one, whole, and no temporary.
 TEST_F(NdsPack, EndingSignalsLeaveNoTemporary)
 {
-    const fs::path arm9 = write("a9.bin", pattern(kLargestBinary, 1)), arm7 = write("a7.bin", pattern(0x40, 2));
+    const fs::path arm9 = write("a9.bin", pattern(kLargestBinary, 1)),
+                   arm7 = write("a7.bin", pattern(0x40, 2));
     const std::string command = std::string(NDSPACK) + " " + standardArgs(arm9, arm7);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         for (int wait = 0; wait < 12; ++wait) {
-            SCOPED_TRACE(std::string(strsignal(signal)) + " after " + std::to_string(wait) + " ms");
+            SCOPED_TRACE(std::string(strsignal(signal)) + " after " + std::to_string(wait) +
+                         " ms");
             write("out.nds", {'o', 'l', 'd'});
             const pid_t pid = fork();
             if (pid == 0) {
-                execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+                execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(),
+                      static_cast<char*>(nullptr));
                 _exit(127);
             }
             usleep(1000 * wait);
             kill(pid, signal);
             int status = 0;
             waitpid(pid, &status, 0);
-            ASSERT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == signal : WEXITSTATUS(status) == 0);
+            ASSERT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == signal
+                                            : WEXITSTATUS(status) == 0);
             const uintmax_t size = fs::file_size(dir / "out.nds");
             EXPECT_TRUE(size == 3 || size > kLargestBinary) << size << " bytes";
             EXPECT_EQ(strayFiles({"a9.bin", "a7.bin", "out.nds"}), std::vector<std::string>{});

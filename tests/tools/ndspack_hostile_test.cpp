@@ -16,7 +16,8 @@ using namespace ndspack_test;
 // The test icon's samples as PNG rows hold them, at 8 or 16 bits (each low
 // byte set but where that would change an opaque or transparent alpha, so
 // that only the top byte may count) and with `change` applied.
-std::string iconSamples(int bitDepth, const std::function<void(std::vector<unsigned>&)>& change = nullptr)
+std::string iconSamples(int bitDepth,
+                        const std::function<void(std::vector<unsigned>&)>& change = nullptr)
 {
     std::vector<unsigned> samples;
     for (uint8_t v : testIconRgba())
@@ -35,12 +36,18 @@ size_t alphaOf(int x, int y) { return size_t(y * 32 + x) * 4 + 3; }
 class NdsPackHostile : public NdsPackWithBinaries {
 protected:
     std::vector<std::string> arguments(const std::string& iconPath,
-                                       const std::vector<std::string>& lines = {"dsspin", "A test image", "The tests"})
+                                       const std::vector<std::string>& lines = {
+                                           "dsspin", "A test image", "The tests"})
     {
-        std::vector<std::string> args = {"--out", (dir / "out.nds").string(), "--title", "DSSPIN", "--gamecode",
-                                         "####", "--makercode", "00", "--arm9", arm9.string(), "0x02000000",
-                                         "0x02000000", "--arm7", arm7.string(), "0x03800000", "0x03800000",
-                                         "--banner", iconPath};
+        std::vector<std::string> args = {"--out",       (dir / "out.nds").string(),
+                                         "--title",     "DSSPIN",
+                                         "--gamecode",  "####",
+                                         "--makercode", "00",
+                                         "--arm9",      arm9.string(),
+                                         "0x02000000",  "0x02000000",
+                                         "--arm7",      arm7.string(),
+                                         "0x03800000",  "0x03800000",
+                                         "--banner",    iconPath};
         args.insert(args.end(), lines.begin(), lines.end());
         return args;
     }
@@ -52,7 +59,10 @@ protected:
         return args;
     }
 
-    tool_run::Result packIcon(const fs::path& iconPath) { return tool_run::run(NDSPACK, arguments(iconPath), dir); }
+    tool_run::Result packIcon(const fs::path& iconPath)
+    {
+        return tool_run::run(NDSPACK, arguments(iconPath), dir);
+    }
 };
 
 TEST_F(NdsPackHostile, ReadsIconColoursAsThePictureConverterDoes)
@@ -67,10 +77,12 @@ TEST_F(NdsPackHostile, ReadsIconColoursAsThePictureConverterDoes)
     } cases[] = {
         {"sixteen_bits", png_bytes::file(32, 32, 16, 6, iconSamples(16))},
         {"gamma", png_bytes::file(32, 32, 8, 6, iconSamples(8), gamma)},
-        {"sixteen_bits_gamma_profile", png_bytes::file(32, 32, 16, 6, iconSamples(16), gamma + profile)},
+        {"sixteen_bits_gamma_profile",
+         png_bytes::file(32, 32, 16, 6, iconSamples(16), gamma + profile)},
     };
     for (const auto& c : cases) {
-        const fs::path p = write(std::string(c.name) + ".png", Bytes(c.bytes.begin(), c.bytes.end()));
+        const fs::path p =
+            write(std::string(c.name) + ".png", Bytes(c.bytes.begin(), c.bytes.end()));
         const tool_run::Result r = packIcon(p);
         ASSERT_EQ(r.status, 0) << c.name << ": " << r.errors;
         EXPECT_EQ(iconColours(bannerOf(readRom())), reference) << c.name;
@@ -83,16 +95,26 @@ TEST_F(NdsPackHostile, RefusesIconsThatAreNotWhatTheyClaim)
 {
     const std::string samples = iconSamples(8);
     const std::string header = png_bytes::start(32, 32, 8, 6);
-    const auto declared = [&](const char* kind, uint32_t length) { return png_bytes::declaredChunk(header, kind, length); };
-    const std::string raw = png_bytes::rawRows(samples, 32 * 4), end = png_bytes::chunk("IEND", "");
+    const auto declared = [&](const char* kind, uint32_t length) {
+        return png_bytes::declaredChunk(header, kind, length);
+    };
+    const std::string raw = png_bytes::rawRows(samples, 32 * 4),
+                      end = png_bytes::chunk("IEND", "");
     const png_bytes::RefusedFile cases[] = {
-        {"alpha_0xFFFE", png_bytes::file(32, 32, 16, 6, iconSamples(16, [](auto& s) { s[alphaOf(5, 3)] = 0xfffe; })), 0,
-         "pixel (5, 3) is partly transparent"},
-        {"alpha_0x0001", png_bytes::file(32, 32, 16, 6, iconSamples(16, [](auto& s) { s[alphaOf(0, 0)] = 1; })), 0,
+        {"alpha_0xFFFE",
+         png_bytes::file(32, 32, 16, 6,
+                         iconSamples(16, [](auto& s) { s[alphaOf(5, 3)] = 0xfffe; })),
+         0, "pixel (5, 3) is partly transparent"},
+        {"alpha_0x0001",
+         png_bytes::file(32, 32, 16, 6, iconSamples(16, [](auto& s) { s[alphaOf(0, 0)] = 1; })), 0,
          "pixel (0, 0) is partly transparent"},
-        {"rows_run_on", header + png_bytes::chunk("IDAT", png_bytes::deflated(raw + std::string(1 << 20, '\0'))) + end,
+        {"rows_run_on",
+         header + png_bytes::chunk("IDAT", png_bytes::deflated(raw + std::string(1 << 20, '\0'))) +
+             end,
          0, "corrupt or truncated PNG (Extra compressed data in IDAT)"},
-        {"rows_stop_short", header + png_bytes::chunk("IDAT", png_bytes::deflated(raw.substr(0, raw.size() / 2))) + end,
+        {"rows_stop_short",
+         header + png_bytes::chunk("IDAT", png_bytes::deflated(raw.substr(0, raw.size() / 2))) +
+             end,
          0, "corrupt or truncated PNG (the image data ends before the last row)"},
         {"palette_suggestion_99MiB", declared("sPLT", 99u << 20), (99u << 20) + 64,
          "corrupt or truncated PNG (sPLT: chunk data is too large)"},
@@ -105,7 +127,8 @@ TEST_F(NdsPackHostile, RefusesIconsThatAreNotWhatTheyClaim)
         fs::remove(dir / "out.nds");
         const tool_run::Result r = packIcon(p);
         EXPECT_EQ(r.status, 1) << c.name << ": " << r.errors;
-        EXPECT_NE(r.errors.find("ndspack: icon '" + p.string() + "': " + c.fault), std::string::npos)
+        EXPECT_NE(r.errors.find("ndspack: icon '" + p.string() + "': " + c.fault),
+                  std::string::npos)
             << c.name << ": " << r.errors;
         EXPECT_LT(r.peakKilobytes, 64 * 1024) << c.name << ": peak resident size";
         EXPECT_FALSE(fs::exists(dir / "out.nds")) << c.name;
@@ -160,11 +183,11 @@ TEST_F(NdsPackHostile, RefusesTitleCharactersThatDoNotPrintAndShowsThemEscaped)
     };
     for (const auto& c : cases) {
         fs::remove(dir / "out.nds");
-        const tool_run::Result r =
-            tool_run::run(NDSPACK, arguments(icon.string(), {"dsspin", "a" + c.character + "b", "z"}), dir);
+        const tool_run::Result r = tool_run::run(
+            NDSPACK, arguments(icon.string(), {"dsspin", "a" + c.character + "b", "z"}), dir);
         EXPECT_EQ(r.status, 1) << c.name << ": " << r.errors;
-        EXPECT_NE(r.errors.find(std::string("title line 'a<") + c.code + ">b': has a character that does not print (" +
-                                c.code + ")"),
+        EXPECT_NE(r.errors.find(std::string("title line 'a<") + c.code +
+                                ">b': has a character that does not print (" + c.code + ")"),
                   std::string::npos)
             << c.name << ": " << r.errors;
         expectShownEscaped(c.name, r.errors, c.character);
@@ -183,16 +206,19 @@ TEST_F(NdsPackHostile, ShowsEveryQuotedArgumentEscaped)
         int status;
     } cases[] = {
         {"unknown argument", {"--logo" + clear}, "unknown argument '--logo<U+001B>[2J'", 2},
-        {"title field", withTitle("A" + override + "B"), "title must be upper-case printable ASCII, got 'A<U+202E>B'", 1},
+        {"title field", withTitle("A" + override + "B"),
+         "title must be upper-case printable ASCII, got 'A<U+202E>B'", 1},
         {"broken UTF-8 in a title line", arguments(icon.string(), {"dsspin", "caf\xc3", "z"}),
          "title line 'caf<0xC3>': is not UTF-8", 1},
-        {"an icon path", arguments((dir / ("icon" + override + ".png")).string()), "icon<U+202E>.png", 1},
+        {"an icon path", arguments((dir / ("icon" + override + ".png")).string()),
+         "icon<U+202E>.png", 1},
     };
     for (const auto& c : cases) {
         const tool_run::Result r = tool_run::run(NDSPACK, c.args, dir);
         EXPECT_EQ(r.status, c.status) << c.name << ": " << r.errors;
         EXPECT_NE(r.errors.find(c.shown), std::string::npos) << c.name << ": " << r.errors;
-        expectShownEscaped(c.name, r.errors, c.name == std::string("unknown argument") ? clear : override);
+        expectShownEscaped(c.name, r.errors,
+                           c.name == std::string("unknown argument") ? clear : override);
     }
 }
 
@@ -202,7 +228,8 @@ TEST_F(NdsPackHostile, PrintsItsUsageOnHelp)
     EXPECT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(r.errors, "");
     EXPECT_EQ(r.output.rfind("usage: ndspack --out FILE.nds", 0), 0u) << r.output;
-    for (const char* option : {"--out", "--title", "--gamecode", "--makercode", "--arm9", "--arm7", "--banner", "--help"})
+    for (const char* option : {"--out", "--title", "--gamecode", "--makercode", "--arm9", "--arm7",
+                               "--banner", "--help"})
         EXPECT_NE(r.output.find("\n  " + std::string(option) + " "), std::string::npos) << option;
 }
 

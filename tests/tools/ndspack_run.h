@@ -40,7 +40,10 @@ inline bool writeRgbaPng(const fs::path& path, unsigned width, const std::vector
 // The test icon: colour k of 16 at each pixel, in a pattern that tells the
 // tiles, their rows and the two pixels of a byte apart; k = 0 is
 // transparent, the others are 15 distinct colours.
-inline unsigned testIconColour(int x, int y) { return (x * 5 + y * 3 + (x / 8) * 7 + (y / 8) * 2) % 16; }
+inline unsigned testIconColour(int x, int y)
+{
+    return (x * 5 + y * 3 + (x / 8) * 7 + (y / 8) * 2) % 16;
+}
 
 inline std::vector<uint8_t> testIconRgba()
 {
@@ -48,7 +51,8 @@ inline std::vector<uint8_t> testIconRgba()
     for (int y = 0; y < 32; y++)
         for (int x = 0; x < 32; x++) {
             const unsigned k = testIconColour(x, y);
-            const uint8_t pixel[4] = {widen5(2 * k), widen5(31 - 2 * k), widen5(k * 7 % 32), uint8_t(k ? 255 : 0)};
+            const uint8_t pixel[4] = {widen5(2 * k), widen5(31 - 2 * k), widen5(k * 7 % 32),
+                                      uint8_t(k ? 255 : 0)};
             rgba.insert(rgba.end(), pixel, pixel + 4);
         }
     return rgba;
@@ -62,7 +66,8 @@ protected:
     {
         // The process id too: runs of the suite from other trees share /tmp.
         dir = fs::path(::testing::TempDir()) /
-              ("ndspack_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+              ("ndspack_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
                std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -79,13 +84,15 @@ protected:
     fs::path write(const std::string& name, const Bytes& bytes)
     {
         const fs::path p = dir / name;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return p;
     }
 
     // Runs ndspack with `args` (already shell words), after `prefix` (shell
     // commands such as ulimit); returns its exit status, stderr in `errors`.
-    int pack(const std::string& args, std::string* errors = nullptr, const std::string& prefix = "")
+    int pack(const std::string& args, std::string* errors = nullptr,
+             const std::string& prefix = "")
     {
         const fs::path err = dir / "stderr.txt";
         const std::string command =
@@ -101,7 +108,8 @@ protected:
 
     static std::string binary(const char* cpu, const fs::path& file, const char* load)
     {
-        return std::string(" --") + cpu + " " + shellQuoted(file.string()) + " " + load + " " + load;
+        return std::string(" --") + cpu + " " + shellQuoted(file.string()) + " " + load + " " +
+               load;
     }
 
     std::string banner() const
@@ -112,8 +120,8 @@ protected:
     std::string standardArgs(const fs::path& arm9, const fs::path& arm7, const fs::path& out)
     {
         return "--out " + shellQuoted(out.string()) +
-               " --title DSSPIN --gamecode '####' --makercode 00" + binary("arm9", arm9, "0x02000000") +
-               binary("arm7", arm7, "0x03800000") + banner();
+               " --title DSSPIN --gamecode '####' --makercode 00" +
+               binary("arm9", arm9, "0x02000000") + binary("arm7", arm7, "0x03800000") + banner();
     }
 
     std::string standardArgs(const fs::path& arm9, const fs::path& arm7)
@@ -125,8 +133,8 @@ protected:
 
     // A run with `args` must exit with `status` (1 for inputs refused, 2 for
     // a wrong command line) and `message`, and leave no image.
-    void expectRefusal(const std::string& what, const std::string& args, const std::string& message,
-                       int status = 1)
+    void expectRefusal(const std::string& what, const std::string& args,
+                       const std::string& message, int status = 1)
     {
         fs::remove(dir / "out.nds");
         std::string errors;
@@ -143,7 +151,8 @@ protected:
         std::vector<std::string> stray;
         for (const auto& entry : fs::directory_iterator(dir)) {
             const std::string name = entry.path().filename().string();
-            if (std::find(expected.begin(), expected.end(), name) == expected.end() && entry.path() != icon)
+            if (std::find(expected.begin(), expected.end(), name) == expected.end() &&
+                entry.path() != icon)
                 stray.push_back(name);
         }
         return stray;

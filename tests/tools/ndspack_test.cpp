@@ -9,7 +9,8 @@ using namespace ndspack_test;
 TEST(Crc16, MatchesTheStandardCheckValue)
 {
     const std::string check = "123456789";
-    EXPECT_EQ(referenceCrc16(reinterpret_cast<const uint8_t*>(check.data()), check.size()), 0x4B37);
+    EXPECT_EQ(referenceCrc16(reinterpret_cast<const uint8_t*>(check.data()), check.size()),
+              0x4B37);
 }
 
 TEST_F(NdsPack, WritesTheHeaderAndPlacesBothBinaries)
@@ -34,7 +35,8 @@ TEST_F(NdsPack, WritesTheHeaderAndPlacesBothBinaries)
     EXPECT_EQ(read32(rom, 0x038), 0x03800000u) << "ARM7 load address";
     EXPECT_EQ(read32(rom, 0x03C), 0x30u) << "ARM7 size";
     EXPECT_EQ(read32(rom, 0x068), 0xB000u) << "banner offset: the next 4 KB after the ARM7";
-    EXPECT_EQ(read32(rom, 0x080), 0xB840u) << "total used ROM size, the banner's 0x840 bytes included";
+    EXPECT_EQ(read32(rom, 0x080), 0xB840u)
+        << "total used ROM size, the banner's 0x840 bytes included";
     EXPECT_EQ(read32(rom, 0x084), 0x4000u) << "header size";
 
     for (size_t i = 0x0C0; i < 0x15C; i++)
@@ -69,11 +71,13 @@ TEST_F(NdsPack, AlignsTheArm7AfterALargeArm9AndSizesTheChip)
 TEST_F(NdsPack, AcceptsLoadAreasThatMeetWithoutOverlapping)
 {
     // Both in main RAM, the ARM7's starting on the ARM9's last byte + 1.
-    const fs::path arm9 = write("a9.bin", pattern(0x400, 5)), arm7 = write("a7.bin", pattern(0x40, 6));
+    const fs::path arm9 = write("a9.bin", pattern(0x400, 5)),
+                   arm7 = write("a7.bin", pattern(0x40, 6));
     std::string errors;
     EXPECT_EQ(pack("--out " + shellQuoted((dir / "out.nds").string()) +
                        " --title DSSPIN --gamecode '####' --makercode 00" +
-                       binary("arm9", arm9, "0x02000000") + binary("arm7", arm7, "0x02000400") + banner(),
+                       binary("arm9", arm9, "0x02000000") + binary("arm7", arm7, "0x02000400") +
+                       banner(),
                    &errors),
               0)
         << errors;
@@ -102,18 +106,25 @@ TEST_F(NdsPack, RefusesBadInputWithAMessageAndNoImage)
     } cases[] = {
         {"no ARM7", out + codes + good9, "usage", 2},
         {"no banner", "--out " + (dir / "out.nds").string() + codes + good9 + good7, "usage", 2},
-        {"missing file", out + codes + good7 + " --arm9 " + (dir / "nope").string() + " 0x02000000 0x02000000",
+        {"missing file",
+         out + codes + good7 + " --arm9 " + (dir / "nope").string() + " 0x02000000 0x02000000",
          "cannot read ARM9 binary"},
-        {"a folder as the ARM9", out + codes + good7 + " --arm9 " + dir.string() + " 0x02000000 0x02000000",
+        {"a folder as the ARM9",
+         out + codes + good7 + " --arm9 " + dir.string() + " 0x02000000 0x02000000",
          "Is a directory"},
-        {"empty ARM9", out + codes + good7 + " --arm9 " + empty.string() + " 0x02000000 0x02000000", "empty"},
-        {"title too long", out + " --title ABCDEFGHIJKLM --gamecode '####' --makercode 00" + good9 + good7, "title"},
-        {"lower-case title", out + " --title dsspin --gamecode '####' --makercode 00" + good9 + good7, "title"},
-        {"short game code", out + " --title DSSPIN --gamecode ABC --makercode 00" + good9 + good7, "game code"},
+        {"empty ARM9",
+         out + codes + good7 + " --arm9 " + empty.string() + " 0x02000000 0x02000000", "empty"},
+        {"title too long",
+         out + " --title ABCDEFGHIJKLM --gamecode '####' --makercode 00" + good9 + good7, "title"},
+        {"lower-case title",
+         out + " --title dsspin --gamecode '####' --makercode 00" + good9 + good7, "title"},
+        {"short game code", out + " --title DSSPIN --gamecode ABC --makercode 00" + good9 + good7,
+         "game code"},
         {"bad number", arm9At("0x02zz", "0x02000000"), "bad load address"},
         // strtoull takes these, wrapping a negative number round: this one
         // comes out as 0x02000000.
-        {"negative address that wraps", arm9At("-18446744073675997184", "0x02000000"), "bad load address"},
+        {"negative address that wraps", arm9At("-18446744073675997184", "0x02000000"),
+         "bad load address"},
         {"negative entry", arm9At("0x02000000", "-1"), "bad entry address"},
         {"leading blank", arm9At(" 0x02000000", "0x02000000"), "bad load address"},
         {"leading plus", arm9At("+0x02000000", "0x02000000"), "bad load address"},
@@ -122,14 +133,20 @@ TEST_F(NdsPack, RefusesBadInputWithAMessageAndNoImage)
         {"ARM9 outside main RAM", arm9At("0x03800000", "0x03800000"), "does not fit"},
         {"ARM9 past the loadable end", arm9At("0x023BFC00", "0x023BFC00"), "does not fit"},
         {"entry outside the binary", arm9At("0x02000000", "0x02000400"), "entry"},
-        {"ARM7 too big for its work RAM", out + codes + good9 + " --arm7 " + huge.string() + " 0x03800000 0x03800000",
+        {"ARM7 too big for its work RAM",
+         out + codes + good9 + " --arm7 " + huge.string() + " 0x03800000 0x03800000",
          "does not fit"},
-        {"ARM7 inside the ARM9's load area", out + codes + good9 + " --arm7 " + arm7.string() + " 0x02000200 0x02000200",
-         "ARM9 load area 0x02000000 to 0x020003FF overlaps the ARM7 load area 0x02000200 to 0x0200023F"},
-        {"ARM9 ending inside the ARM7", out + codes + " --arm9 " + huge.string() + " 0x02000000 0x02000000" +
-         " --arm7 " + arm7.string() + " 0x02007FC0 0x02007FC0", "overlaps the ARM7 load area"},
+        {"ARM7 inside the ARM9's load area",
+         out + codes + good9 + " --arm7 " + arm7.string() + " 0x02000200 0x02000200",
+         "ARM9 load area 0x02000000 to 0x020003FF overlaps the ARM7 load area 0x02000200 to "
+         "0x0200023F"},
+        {"ARM9 ending inside the ARM7",
+         out + codes + " --arm9 " + huge.string() + " 0x02000000 0x02000000" + " --arm7 " +
+             arm7.string() + " 0x02007FC0 0x02007FC0",
+         "overlaps the ARM7 load area"},
         {"unknown option", out + codes + good9 + good7 + " --logo x", "unknown argument", 2},
-        {"unwritable output", "--out " + (dir / "no" / "out.nds").string() + banner() + codes + good9 + good7,
+        {"unwritable output",
+         "--out " + (dir / "no" / "out.nds").string() + banner() + codes + good9 + good7,
          "cannot write '" + (dir / "no" / "out.nds").string() + "': No such file or directory"},
     };
     for (const auto& c : cases)

@@ -21,9 +21,12 @@ struct Image {
 const Image kImages[] = {
     {"dsspin.nds", u"dsspin\nA rocket turning at dusk\nThe dsspin project"},
     {"dsspin-meter.nds", u"dsspin-meter\nThe demo with a pass meter\nThe dsspin project"},
-    {"examples/dsspin-blanks.nds", u"dsspin-blanks\nTwo ways to turn a picture\nThe dsspin project"},
-    {"examples/dsspin-lines.nds", u"dsspin-lines\nA fan of random-coloured lines\nThe dsspin project"},
-    {"examples/dsspin-balls.nds", u"dsspin-balls\nA disc bouncing over a picture\nThe dsspin project"},
+    {"examples/dsspin-blanks.nds",
+     u"dsspin-blanks\nTwo ways to turn a picture\nThe dsspin project"},
+    {"examples/dsspin-lines.nds",
+     u"dsspin-lines\nA fan of random-coloured lines\nThe dsspin project"},
+    {"examples/dsspin-balls.nds",
+     u"dsspin-balls\nA disc bouncing over a picture\nThe dsspin project"},
 };
 
 TEST(RomImage, BinariesClearOfSecureAreaAndBanner)
@@ -43,8 +46,9 @@ TEST(RomImage, BinariesClearOfSecureAreaAndBanner)
         EXPECT_EQ(banner % 0x200, 0u);
         EXPECT_GE(used, banner + kBannerSize);
         EXPECT_LE(used, rom.size());
-        EXPECT_TRUE(std::all_of(rom.begin() + 0x4000, rom.begin() + 0x8000, [](uint8_t b) { return b == 0; }))
-            << "something lies in the secure area";
+        EXPECT_TRUE(std::all_of(rom.begin() + 0x4000, rom.begin() + 0x8000, [](uint8_t b) {
+            return b == 0;
+        })) << "something lies in the secure area";
         EXPECT_EQ(read16(rom, 0x15E), referenceCrc16(rom.data(), 0x15E)) << "header CRC";
 
         const Bytes b = bannerOf(rom);
@@ -63,12 +67,13 @@ TEST(RomImage, BinariesClearOfSecureAreaAndBanner)
 TEST(RomImage, AnIndependentThumbnailerShowsTheIcon)
 {
     if (std::string(DSSPIN_NDS_THUMBNAILER).empty())
-        GTEST_SKIP() << "gnome-nds-thumbnailer is not installed (scripts/install-deps installs it)";
+        GTEST_SKIP()
+            << "gnome-nds-thumbnailer is not installed (scripts/install-deps installs it)";
     const fs::path out = fs::path(::testing::TempDir()) / "dsspin-thumbnail.png";
     fs::remove(out);
     const std::string command = shellQuoted(DSSPIN_NDS_THUMBNAILER) + " -s 32 " +
-                                shellQuoted((fs::path(DSSPIN_NDS_DIR) / "dsspin.nds").string()) + " " +
-                                shellQuoted(out.string());
+                                shellQuoted((fs::path(DSSPIN_NDS_DIR) / "dsspin.nds").string()) +
+                                " " + shellQuoted(out.string());
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     png_image thumbnail{};
@@ -78,7 +83,8 @@ TEST(RomImage, AnIndependentThumbnailerShowsTheIcon)
     ASSERT_EQ(thumbnail.height, 32u);
     thumbnail.format = PNG_FORMAT_RGBA;
     std::vector<png_byte> rgba(PNG_IMAGE_SIZE(thumbnail));
-    ASSERT_TRUE(png_image_finish_read(&thumbnail, nullptr, rgba.data(), 0, nullptr)) << thumbnail.message;
+    ASSERT_TRUE(png_image_finish_read(&thumbnail, nullptr, rgba.data(), 0, nullptr))
+        << thumbnail.message;
 
     const std::vector<uint16_t> icon = pngColours(DSSPIN_ICON);
     ASSERT_EQ(icon.size(), 32u * 32u);
@@ -88,7 +94,8 @@ TEST(RomImage, AnIndependentThumbnailerShowsTheIcon)
             EXPECT_EQ(p[3], 0) << "pixel (" << i % 32 << ", " << i / 32 << ")";
             continue;
         }
-        const png_byte want[4] = {png_byte((icon[i] & 31) << 3), png_byte((icon[i] >> 5 & 31) << 3),
+        const png_byte want[4] = {png_byte((icon[i] & 31) << 3),
+                                  png_byte((icon[i] >> 5 & 31) << 3),
                                   png_byte((icon[i] >> 10 & 31) << 3), 255};
         EXPECT_TRUE(std::equal(want, want + 4, p)) << "pixel (" << i % 32 << ", " << i / 32 << ")";
     }

@@ -102,8 +102,8 @@ enum class Fed { enough, libpngFailed, fileEnded, readFailed };
 
 // Gives libpng `start`, then the file piece by piece until `enough` holds.
 // The file is read only as far as libpng has use for it.
-Fed feed(png_structp png, png_infop info, std::FILE* file, Progress& progress,
-         bool (*enough)(const Progress&), png_bytep start = nullptr, size_t startSize = 0)
+Fed feed(png_structp png, png_infop info, std::FILE* file, Progress& progress, bool (*enough)(const Progress&),
+         png_bytep start = nullptr, size_t startSize = 0)
 {
     if (setjmp(progress.jump))
         return Fed::libpngFailed;
@@ -139,21 +139,20 @@ std::string at(size_t k, unsigned width)
 }
 
 // Full alpha is 0xff for a palette's tRNS, 0xffff for 16-bit samples.
-uint8_t wholeAlpha(unsigned alpha, unsigned full, Transparency transparency, size_t k,
-                   const RgbaPicture& picture, const std::string& name)
+uint8_t wholeAlpha(unsigned alpha, unsigned full, Transparency transparency, size_t k, const RgbaPicture& picture,
+                   const std::string& name)
 {
     if (alpha == full)
         return 0xff;
     if (transparency == Transparency::refused)
         fail(name + ": " + at(k, picture.width) + " is not fully opaque");
     if (alpha != 0)
-        fail(name + ": " + at(k, picture.width) +
-             " is partly transparent; its pixels must be fully transparent or opaque");
+        fail(name + ": " + at(k, picture.width) + " is partly transparent; its pixels must be fully transparent or opaque");
     return 0;
 }
 
-void lookUpPalette(const Reader& r, const std::vector<png_byte>& indices, Transparency transparency,
-                   RgbaPicture& picture, const std::string& name)
+void lookUpPalette(const Reader& r, const std::vector<png_byte>& indices, Transparency transparency, RgbaPicture& picture,
+                   const std::string& name)
 {
     png_colorp palette = nullptr;
     int entries = 0;
@@ -165,21 +164,20 @@ void lookUpPalette(const Reader& r, const std::vector<png_byte>& indices, Transp
     for (size_t k = 0; k < indices.size(); ++k) {
         const unsigned index = indices[k];
         if (index >= unsigned(entries))
-            fail(name + ": " + at(k, picture.width) + " is palette entry " + std::to_string(index) +
-                 ", past the palette's " + std::to_string(entries) + " entries");
+            fail(name + ": " + at(k, picture.width) + " is palette entry " + std::to_string(index) + ", past the palette's " +
+                 std::to_string(entries) + " entries");
         uint8_t* pixel = &picture.rgba[4 * k];
         pixel[0] = palette[index].red;
         pixel[1] = palette[index].green;
         pixel[2] = palette[index].blue;
-        pixel[3] = wholeAlpha(int(index) < alphas ? alpha[index] : 0xff, 0xff, transparency, k,
-                              picture, name);
+        pixel[3] = wholeAlpha(int(index) < alphas ? alpha[index] : 0xff, 0xff, transparency, k, picture, name);
     }
 }
 
 // Each 16-bit sample (high byte first) keeps its high byte, which for an
 // 8-bit file is the sample itself.
-void cutToEightBits(const std::vector<png_byte>& samples, Transparency transparency,
-                    RgbaPicture& picture, const std::string& name)
+void cutToEightBits(const std::vector<png_byte>& samples, Transparency transparency, RgbaPicture& picture,
+                    const std::string& name)
 {
     for (size_t k = 0; k < picture.rgba.size() / 4; ++k) {
         const png_byte* sample = &samples[8 * k];
@@ -193,8 +191,8 @@ void cutToEightBits(const std::vector<png_byte>& samples, Transparency transpare
 
 } // namespace
 
-RgbaPicture readPng(const std::string& path, const std::string& name, unsigned width,
-                    unsigned height, Transparency transparency)
+RgbaPicture readPng(const std::string& path, const std::string& name, unsigned width, unsigned height,
+                    Transparency transparency)
 {
     Reader r;
     r.file = std::fopen(path.c_str(), "rb");
@@ -226,11 +224,11 @@ RgbaPicture readPng(const std::string& path, const std::string& name, unsigned w
         if (fed == Fed::readFailed)
             fail(name + ": cannot read: " + std::strerror(errno));
     };
-    refuseUnless(feed(r.png, r.info, r.file, progress, [](const Progress& p) { return p.headerRead; },
-                      signature, sizeof signature));
+    refuseUnless(feed(
+        r.png, r.info, r.file, progress, [](const Progress& p) { return p.headerRead; }, signature, sizeof signature));
     if (progress.width != width || progress.height != height)
-        fail(name + ": " + std::to_string(progress.width) + " x " + std::to_string(progress.height) +
-             ", expected " + std::to_string(width) + " x " + std::to_string(height));
+        fail(name + ": " + std::to_string(progress.width) + " x " + std::to_string(progress.height) + ", expected " +
+             std::to_string(width) + " x " + std::to_string(height));
 
     std::vector<png_byte> samples(size_t(height) * progress.rowBytes);
     progress.pixels = samples.data();

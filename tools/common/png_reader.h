@@ -22,7 +22,7 @@ namespace tools {
 
 // What a picture's alpha may say besides "opaque".
 enum class Transparency {
-    refused,     // every pixel fully opaque
+    refused, // every pixel fully opaque
     wholePixels, // some fully transparent too, none partly
 };
 
@@ -39,7 +39,7 @@ struct RgbaPicture {
 // index past the palette's end; and alpha that `transparency` does not allow,
 // judged at the file's own precision (a 16-bit alpha of 0xFFFE is not
 // opaque).
-RgbaPicture readPng(const std::string& path, const std::string& name, unsigned width,
-                    unsigned height, Transparency transparency);
+RgbaPicture readPng(const std::string& path, const std::string& name, unsigned width, unsigned height,
+                    Transparency transparency);
 
 } // namespace tools

@@ -10,7 +10,7 @@
 
 namespace tools {
 
-constexpr int kRefused = 1;  // the inputs cannot be made into the outputs
+constexpr int kRefused = 1; // the inputs cannot be made into the outputs
 constexpr int kBadUsage = 2; // the command line itself is wrong
 
 struct Refusal : std::runtime_error {
@@ -18,10 +18,7 @@ struct Refusal : std::runtime_error {
     int status;
 };
 
-[[noreturn]] inline void fail(const std::string& message, int status = kRefused)
-{
-    throw Refusal(message, status);
-}
+[[noreturn]] inline void fail(const std::string& message, int status = kRefused) { throw Refusal(message, status); }
 
 // Prints one line to stderr, every character that does not print shown
 // escaped (text.h), so that a hostile path or argument cannot move the
@@ -30,7 +27,8 @@ void report(const char* tool, const std::string& message);
 
 // Runs `body`; a refusal or a failed allocation is reported and becomes the
 // exit status.
-template <typename Body> int runTool(const char* tool, Body body)
+template <typename Body>
+int runTool(const char* tool, Body body)
 {
     try {
         body();

@@ -7,8 +7,11 @@ namespace tools {
 Decoded decodeUtf8(const std::string& text, size_t at)
 {
     const unsigned char lead = text[at];
-    const int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
-                                     : (lead & 0xF8) == 0xF0 ? 3 : -1;
+    const int extra = lead < 0x80             ? 0
+                      : (lead & 0xE0) == 0xC0 ? 1
+                      : (lead & 0xF0) == 0xE0 ? 2
+                      : (lead & 0xF8) == 0xF0 ? 3
+                                              : -1;
     if (extra < 0 || at + extra >= text.size())
         return {0, 0};
     char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
@@ -29,9 +32,8 @@ bool prints(char32_t c)
     const auto in = [c](char32_t first, char32_t last) { return c >= first && c <= last; };
     const bool control = c < 0x20 || in(0x7F, 0x9F);
     const bool separator = c == 0x2028 || c == 0x2029;
-    const bool format = c == 0x00AD || in(0x0600, 0x0605) || c == 0x061C || c == 0x06DD ||
-                        c == 0x070F || c == 0x180E || in(0x200B, 0x200F) || in(0x202A, 0x202E) ||
-                        in(0x2060, 0x2064) || in(0x2066, 0x206F) || c == 0xFEFF ||
+    const bool format = c == 0x00AD || in(0x0600, 0x0605) || c == 0x061C || c == 0x06DD || c == 0x070F || c == 0x180E ||
+                        in(0x200B, 0x200F) || in(0x202A, 0x202E) || in(0x2060, 0x2064) || in(0x2066, 0x206F) || c == 0xFEFF ||
                         in(0xFFF9, 0xFFFB) || in(0xE0000, 0xE007F);
     const bool nonCharacter = in(0xFDD0, 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
     return !control && !separator && !format && !nonCharacter;

@@ -34,10 +34,7 @@ std::string hex(uint64_t value)
     return text;
 }
 
-uint32_t alignUp(uint32_t value, uint32_t align)
-{
-    return (value + align - 1) / align * align;
-}
+uint32_t alignUp(uint32_t value, uint32_t align) { return (value + align - 1) / align * align; }
 
 void put16(std::vector<uint8_t>& rom, uint32_t at, uint16_t value)
 {
@@ -60,8 +57,7 @@ void checkOne(const Binary& b, const char* cpu, bool mayUseWram)
     const uint64_t end = loadEnd(b);
     const auto fits = [&](Window w) { return b.load >= w.first && end <= w.end; };
     if (!fits(kMainRam) && !(mayUseWram && fits(kArm7Wram)))
-        fail(std::string(cpu) + " binary of " + std::to_string(b.bytes.size()) +
-             " bytes at load address " + hex(b.load) +
+        fail(std::string(cpu) + " binary of " + std::to_string(b.bytes.size()) + " bytes at load address " + hex(b.load) +
              " does not fit the memory the loader can copy it to");
     if (b.entry < b.load || b.entry >= end || (b.entry & 3) != 0)
         fail(std::string(cpu) + " entry address must be a word inside the binary");
@@ -74,9 +70,8 @@ void checkPlacement(const Cartridge& c)
     checkOne(c.arm9, "ARM9", false);
     checkOne(c.arm7, "ARM7", true);
     if (c.arm9.load < loadEnd(c.arm7) && c.arm7.load < loadEnd(c.arm9))
-        fail("ARM9 load area " + hex(c.arm9.load) + " to " + hex(loadEnd(c.arm9) - 1) +
-             " overlaps the ARM7 load area " + hex(c.arm7.load) + " to " +
-             hex(loadEnd(c.arm7) - 1));
+        fail("ARM9 load area " + hex(c.arm9.load) + " to " + hex(loadEnd(c.arm9) - 1) + " overlaps the ARM7 load area " +
+             hex(c.arm7.load) + " to " + hex(loadEnd(c.arm7) - 1));
 }
 
 std::vector<uint8_t> buildImage(const Cartridge& c)

@@ -33,8 +33,7 @@ std::vector<uint8_t> readAtMost(const std::string& path, size_t limit, const std
 {
     const auto cannotRead = [&] { fail("cannot read " + what + " '" + path + "': " + reason()); };
     const auto tooLarge = [&] {
-        fail(what + " '" + path + "' is larger than the " + std::to_string(limit) +
-             " bytes the loader can copy");
+        fail(what + " '" + path + "' is larger than the " + std::to_string(limit) + " bytes the loader can copy");
     };
     const Descriptor in{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (in.fd < 0)
@@ -69,9 +68,8 @@ void writeReplacing(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     files::NewFile out;
     std::string why;
-    if (!out.open(path.c_str(), files::Links::REFUSE, why) ||
-        !files::writeAll(out.fd(), bytes.data(), bytes.size(), why) || !out.finish(why) ||
-        !out.publish(why))
+    if (!out.open(path.c_str(), files::Links::REFUSE, why) || !files::writeAll(out.fd(), bytes.data(), bytes.size(), why) ||
+        !out.finish(why) || !out.publish(why))
         fail("cannot write '" + path + "': " + why);
 }
 

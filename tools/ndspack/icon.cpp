@@ -16,8 +16,7 @@ std::string at(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_s
 Icon readIcon(const std::string& path)
 {
     const std::string name = "icon '" + path + "'";
-    const tools::RgbaPicture png =
-        tools::readPng(path, name, kIconSize, kIconSize, tools::Transparency::wholePixels);
+    const tools::RgbaPicture png = tools::readPng(path, name, kIconSize, kIconSize, tools::Transparency::wholePixels);
     Icon icon;
     int colours = 0;
     for (int y = 0; y < kIconSize; y++)

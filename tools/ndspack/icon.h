@@ -12,7 +12,7 @@ constexpr int kIconSize = 32;
 
 struct Icon {
     std::array<uint8_t, kIconSize * kIconSize> pixels{}; // indices, rows top first
-    std::array<uint16_t, 16> palette{};                   // 15-bit colours, [0] unused
+    std::array<uint16_t, 16> palette{}; // 15-bit colours, [0] unused
 };
 
 // Reads a 32 x 32 PNG as every tool does (common/png_reader.h), its pixels

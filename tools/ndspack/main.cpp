@@ -42,10 +42,9 @@ uint32_t parseAddress(const std::string& text, const char* what)
     char* end = nullptr;
     errno = 0;
     const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
-    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) || *end != '\0' ||
-        errno != 0 || value > 0xFFFFFFFFull)
-        fail(std::string("bad ") + what + " address '" + text +
-             "': give a number from 0 to 0xFFFFFFFF");
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) || *end != '\0' || errno != 0 ||
+        value > 0xFFFFFFFFull)
+        fail(std::string("bad ") + what + " address '" + text + "': give a number from 0 to 0xFFFFFFFF");
     return static_cast<uint32_t>(value);
 }
 
@@ -54,26 +53,24 @@ uint32_t parseAddress(const std::string& text, const char* what)
 void checkField(const std::string& value, size_t maxLength, bool exact, const char* what)
 {
     if (value.empty() || value.size() > maxLength || (exact && value.size() != maxLength))
-        fail(std::string(what) + " must be " + (exact ? "exactly " : "1 to ") +
-             std::to_string(maxLength) + " characters, got '" + value + "'");
+        fail(std::string(what) + " must be " + (exact ? "exactly " : "1 to ") + std::to_string(maxLength) +
+             " characters, got '" + value + "'");
     for (char c : value)
         if (c < 0x20 || c > 0x7E || (c >= 'a' && c <= 'z'))
             fail(std::string(what) + " must be upper-case printable ASCII, got '" + value + "'");
 }
 
-constexpr const char* kUsage =
-    "usage: ndspack --out FILE.nds --title TITLE --gamecode CODE --makercode MK "
-    "--arm9 FILE LOAD ENTRY --arm7 FILE LOAD ENTRY --banner ICON.png LINE1 LINE2 LINE3";
+constexpr const char* kUsage = "usage: ndspack --out FILE.nds --title TITLE --gamecode CODE --makercode MK "
+                               "--arm9 FILE LOAD ENTRY --arm7 FILE LOAD ENTRY --banner ICON.png LINE1 LINE2 LINE3";
 
-constexpr const char* kHelp =
-    "  --out FILE.nds            the cartridge image to write\n"
-    "  --title TITLE             1 to 12 upper-case printable ASCII characters\n"
-    "  --gamecode CODE           exactly 4 of them\n"
-    "  --makercode MK            exactly 2 of them\n"
-    "  --arm9 FILE LOAD ENTRY    the ARM9 binary, its load and entry addresses\n"
-    "  --arm7 FILE LOAD ENTRY    the ARM7 binary, likewise\n"
-    "  --banner ICON.png L1 L2 L3  the menu's 32 x 32 icon and three UTF-8 title lines\n"
-    "  --help                    this text\n";
+constexpr const char* kHelp = "  --out FILE.nds            the cartridge image to write\n"
+                              "  --title TITLE             1 to 12 upper-case printable ASCII characters\n"
+                              "  --gamecode CODE           exactly 4 of them\n"
+                              "  --makercode MK            exactly 2 of them\n"
+                              "  --arm9 FILE LOAD ENTRY    the ARM9 binary, its load and entry addresses\n"
+                              "  --arm7 FILE LOAD ENTRY    the ARM7 binary, likewise\n"
+                              "  --banner ICON.png L1 L2 L3  the menu's 32 x 32 icon and three UTF-8 title lines\n"
+                              "  --help                    this text\n";
 
 Options parseArguments(int argc, char** argv)
 {

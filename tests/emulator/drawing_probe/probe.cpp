@@ -25,10 +25,7 @@ u32 drawingFrames; // vertical blanks from the first case to the end of the last
 
 // The debugger's breakpoint; kept out of line so that it is one, and after
 // every store to the digests.
-__attribute__((noinline)) void drawingProbeDone(void)
-{
-    asm volatile("" ::: "memory");
-}
+__attribute__((noinline)) void drawingProbeDone(void) { asm volatile("" ::: "memory"); }
 }
 
 namespace {

@@ -11,16 +11,10 @@ int probeCaseCount;
 
 // The debugger's breakpoint; kept out of line so that it is one, and after
 // every store to the cases.
-__attribute__((noinline)) void probesDone(void)
-{
-    asm volatile("" ::: "memory");
-}
+__attribute__((noinline)) void probesDone(void) { asm volatile("" ::: "memory"); }
 }
 
-u32 casesVBlankCount(void)
-{
-    return vblankCount();
-}
+u32 casesVBlankCount(void) { return vblankCount(); }
 
 int main(void)
 {
