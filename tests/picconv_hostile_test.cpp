@@ -85,7 +85,7 @@ protected:
     }
 };
 
-TEST_F(PicconvHostile, ReadsTheFilesNumbersWhateverSurroundsTheImage)
+TEST_F(PicconvHostile, ReadsTheFilesOwnNumbers)
 {
     const std::string rows = png_bytes::deflated(png_bytes::rawRows(kSamples, 12));
     std::string oneByteChunks;
@@ -129,7 +129,7 @@ TEST_F(PicconvHostile, ReadsTheFilesNumbersWhateverSurroundsTheImage)
 
 // Every refusal with the converter's memory bounded whatever the file
 // declares, and no output made.
-TEST_F(PicconvHostile, RefusesImageDataPastOrShortOfTheRowsAndHugeChunks)
+TEST_F(PicconvHostile, RefusesBadImageDataAndHugeChunks)
 {
     const std::string raw = png_bytes::rawRows(kSamples, 12), end = png_bytes::chunk("IEND", "");
     const std::string rows = png_bytes::deflated(raw);

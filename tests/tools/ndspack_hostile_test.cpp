@@ -157,7 +157,7 @@ void expectShownEscaped(const std::string& what, const std::string& errors, cons
         EXPECT_GE((unsigned char)errors[i], 0x20) << what << ": a control byte at " << i;
 }
 
-TEST_F(NdsPackHostile, RefusesTitleCharactersThatDoNotPrintAndShowsThemEscaped)
+TEST_F(NdsPackHostile, RefusesUnprintableTitleCharacters)
 {
     const struct {
         const char* name;
