@@ -160,11 +160,12 @@ TEST_F(HostEndings, ASignalDuringTheStartUpLeavesNothing)
             emptyWork();
             const std::string inject = "inject=" + std::string(moment.calls) +
                                        ":signal=" + std::to_string(signal) + ":when=1";
-            const pid_t pid =
-                start("/usr/bin/strace",
-                      {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + std::string(moment.calls),
-                       "-e", inject, DSSPIN_PROGRAM, "--headless", "--unpaced", "--frames", "3",
-                       "--record", "frames", "--save-vram", "v.bin"});
+            const pid_t pid = start(
+                "/usr/bin/strace",
+                // LeakSanitizer cannot run under ptrace.
+                {"-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
+                 "trace=" + std::string(moment.calls), "-e", inject, DSSPIN_PROGRAM, "--headless",
+                 "--unpaced", "--frames", "3", "--record", "frames", "--save-vram", "v.bin"});
             const Ending ending = waitFor(pid, seconds(20));
             if (moment.poweredOff) {
                 EXPECT_EQ(ending.status, 0) << "signal " << ending.signal << ": " << message();
