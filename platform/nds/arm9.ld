@@ -93,6 +93,10 @@ SECTIONS
         __dtcm_end = .;
     } > dtcm AT > ram
     __dtcm_load = LOADADDR(.dtcm);
+    /* Uninitialised data in the data TCM (the drawing rows' own stack). */
+    .dtcm_bss (NOLOAD) : ALIGN(8) {
+        *(.dtcm_bss .dtcm_bss.*)
+    } > dtcm
 
     .bss (NOLOAD) : ALIGN(4) {
         __bss_start = .;
