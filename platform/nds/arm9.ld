@@ -9,7 +9,8 @@
    sits in the data TCM, the one memory the ARM9 reads in a single cycle
    (from main RAM it misses the 4 KB data cache most of the time). The
    picture takes most of the data TCM, so the program's own stack is in
-   main RAM, after .bss. */
+   main RAM, after .bss; the drawing rows' small stack of their own
+   (.dtcm_bss) takes part of the rest. */
 OUTPUT_FORMAT("elf32-littlearm")
 OUTPUT_ARCH(arm)
 ENTRY(_start)
