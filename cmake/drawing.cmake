@@ -42,6 +42,11 @@ function(dsspin_drawing_library name)
   # or without its loops unrolled, was slower, and -Os far slower.
   set_source_files_properties(${dir}/rotated/stepped_kernel.cpp PROPERTIES
     COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns;-O3>")
+  # On the DS (the bare-metal ARM build, linked with platform/nds/arm9.ld)
+  # the stepped kernel's rows run on a stack of their own in the data TCM.
+  if(CMAKE_SYSTEM_NAME STREQUAL "Generic" AND CMAKE_SYSTEM_PROCESSOR STREQUAL "arm")
+    target_compile_definitions(${name} PRIVATE DSSPIN_ROWS_ON_TCM_STACK)
+  endif()
   if(DSSPIN_X86_KERNELS)
     target_sources(${name} PRIVATE ${dir}/rotated/x86_kernels.cpp)
     target_compile_definitions(${name} PRIVATE DSSPIN_KERNEL_X86)

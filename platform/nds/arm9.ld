@@ -12,7 +12,9 @@
    sits in the data TCM, the one memory the ARM9 reads in a single cycle
    (from main RAM it misses the 4 KB data cache most of the time). The
    picture takes most of the data TCM, so the program's own stack is in
-   main RAM, after .bss. The ASSERTs at the end check both.
+   main RAM, after .bss; the drawing rows' small stack of their own
+   (.dtcm_bss) takes part of the rest of the data TCM. The ASSERTs at the
+   end check both.
 
    The numbers are memory_map.h's: the build runs this script through the
    preprocessor. */
@@ -53,6 +55,10 @@ SECTIONS
         __dtcm_end = .;
     } > dtcm AT > ram
     __dtcm_load = LOADADDR(.dtcm);
+    /* Uninitialised data in the data TCM (the drawing rows' own stack). */
+    .dtcm_bss (NOLOAD) : ALIGN(8) {
+        *(.dtcm_bss .dtcm_bss.*)
+    } > dtcm
 
     .rodata : ALIGN(4) {
         *(.rodata .rodata.* .gnu.linkonce.r.*)
@@ -146,3 +152,5 @@ ASSERT(LINKED_WITHIN(click1_img_bin, click1_img_bin_end + 4, .dtcm),
 /* The regions' lengths already bound them; said once more, by name. */
 ASSERT(SIZEOF(.itcm) <= ITCM_SIZE, "the instruction TCM's code must fit its 32 KB")
 ASSERT(ADDR(.dtcm) + SIZEOF(.dtcm) <= DTCM_DATA_END, "the data TCM's data must end below its stacks")
+ASSERT(ADDR(.dtcm_bss) + SIZEOF(.dtcm_bss) <= DTCM_DATA_END,
+       "the drawing rows' stack must end below the data TCM's other stacks")

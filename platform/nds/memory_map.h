@@ -20,9 +20,10 @@
 
 // Data TCM: 16 KB of fast RAM inside the ARM9, never cached, never seen by
 // DMA. Placed where nothing else lives. It holds the turning picture (the
-// linker script's .dtcm, from its base), the interrupt and supervisor
-// stacks and, in its top words, the interrupt state the BIOS reads. The
-// program's own stack is in main RAM (the linker script's .stack).
+// linker script's .dtcm, from its base), the drawing rows' own stack
+// (.dtcm_bss, after it), the interrupt and supervisor stacks and, in its
+// top words, the interrupt state the BIOS reads. The program's own stack
+// is in main RAM (the linker script's .stack).
 #define DTCM_BASE 0x0B000000
 #define DTCM_SIZE 0x4000
 

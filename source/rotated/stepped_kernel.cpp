@@ -495,13 +495,10 @@ void copyBackground(u16* dest, const u16* source, int count)
 }
 
 // One span a row: background, picture, background. Picture pixels in
-// column 0 or row 0 are left alone, as the screen test asks.
-void drawConvexRows(const RotatedCall& c, const Span* spans)
+// column 0 or row 0 are left alone, as the screen test asks. Needs the
+// stepped values to reach the whole box.
+__attribute__((noinline)) void drawSteppedRows(const RotatedCall& c, const Span* spans)
 {
-    if (!steppedValuesReach(c)) {
-        portableKernel.drawConvexRows(c, spans);
-        return;
-    }
     Stepper s;
     s.bitmap = c.bitmap;
     s.width = c.width;
@@ -571,6 +568,46 @@ void drawConvexRows(const RotatedCall& c, const Span* spans)
         else
             drawRun<true, false>(s, walk, column, row, count, dest + first, source + first);
     }
+}
+
+#if defined(DSSPIN_ROWS_ON_TCM_STACK)
+// The rows' own stack, in the data TCM. The program's stack is in main RAM,
+// which is written through: every register the rows' calls save and every
+// value they keep on the stack would be a store to main RAM, several a row.
+// The rows need about 450 bytes (their frames and the float formula's).
+__attribute__((section(".dtcm_bss"), aligned(8))) u8 rowStack[1024];
+
+void drawRowsOnTcmStack(const RotatedCall& c, const Span* spans)
+{
+    register const RotatedCall* call asm("r0") = &c;
+    register const Span* rows asm("r1") = spans;
+    register u8* top asm("r2") = rowStack + sizeof rowStack;
+    register void (*draw)(const RotatedCall&, const Span*) asm("r3") = drawSteppedRows;
+    // The old stack pointer is kept on the new stack, which stays 8-byte
+    // aligned; the call may change r0-r3, ip, lr and the flags.
+    asm volatile("mov ip, sp\n\t"
+                 "mov sp, %[top]\n\t"
+                 "push {ip, lr}\n\t"
+                 "blx %[draw]\n\t"
+                 "pop {ip, lr}\n\t"
+                 "mov sp, ip"
+                 : "+r"(call), "+r"(rows), [top] "+r"(top), [draw] "+r"(draw)
+                 :
+                 : "ip", "lr", "cc", "memory");
+}
+#endif
+
+void drawConvexRows(const RotatedCall& c, const Span* spans)
+{
+    if (!steppedValuesReach(c)) {
+        portableKernel.drawConvexRows(c, spans);
+        return;
+    }
+#if defined(DSSPIN_ROWS_ON_TCM_STACK)
+    drawRowsOnTcmStack(c, spans);
+#else
+    drawSteppedRows(c, spans);
+#endif
 }
 
 bool everywhere() { return true; }
