@@ -4,9 +4,8 @@
 #include "prep.h"
 #include "reference/rotated_reference.h"
 
-void drawRotatedBitMap(u16* video_buffer_Source, u16* video_buffer_Dest, u16 bufferX,
-                       u16 bufferY, u16* bitmap, u8 bitmapX, u8 bitmapY, u16 width,
-                       u8 height, float angle)
+void drawRotatedBitMap(u16* video_buffer_Source, u16* video_buffer_Dest, u16 bufferX, u16 bufferY,
+                       u16* bitmap, u8 bitmapX, u8 bitmapY, u16 width, u8 height, float angle)
 {
     referenceRotatedBitMap(video_buffer_Source, video_buffer_Dest, bufferX, bufferY, bitmap,
                            bitmapX, bitmapY, width, height, angle);

@@ -9,7 +9,4 @@ u8 busRead8(u32 address) { return *(volatile u8*)address; }
 u16 busRead16(u32 address) { return *(volatile u16*)address; }
 u32 busRead32(u32 address) { return *(volatile u32*)address; }
 
-void busWriteAddress(u32 address, const volatile void* pointer)
-{
-    busWrite32(address, (u32)pointer);
-}
+void busWriteAddress(u32 address, const volatile void* pointer) { busWrite32(address, (u32)pointer); }

@@ -42,7 +42,4 @@ void initSystem(void)
     // The start-up code clears the CPSR I bit once this returns.
 }
 
-u32 vblankCount(void)
-{
-    return dsVBlankCount;
-}
+u32 vblankCount(void) { return dsVBlankCount; }

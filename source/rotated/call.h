@@ -17,7 +17,7 @@ struct RotatedCall {
     u32 pictureLength; // element numbers from this one on show the background
     int cx, cy;
     float cosine, sine;
-    int xN[4], yN[4];             // the turned corners, box coordinates
+    int xN[4], yN[4]; // the turned corners, box coordinates
     int left, right, top, bottom; // the visible part of the box, box coordinates
 };
 

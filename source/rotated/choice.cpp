@@ -76,7 +76,4 @@ bool useRotatedKernel(const char* name)
     return kernel != nullptr;
 }
 
-const char* rotatedKernelInUse()
-{
-    return rotatedKernel().name;
-}
+const char* rotatedKernelInUse() { return rotatedKernel().name; }

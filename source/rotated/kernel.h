@@ -20,10 +20,10 @@ struct RotatedKernel {
     void (*drawRowsInRuns)(const RotatedCall& c, RowSpans& rows);
 };
 
-extern const RotatedKernel steppedKernel;  // stepped_kernel.cpp: 32-bit stepped values, the DS's
+extern const RotatedKernel steppedKernel; // stepped_kernel.cpp: 32-bit stepped values, the DS's
 extern const RotatedKernel portableKernel; // portable_kernel.cpp: exact 64-bit fixed point
-extern const RotatedKernel sse2Kernel;       // x86_kernels.cpp
-extern const RotatedKernel avx2Kernel;       // x86_kernels.cpp
+extern const RotatedKernel sse2Kernel; // x86_kernels.cpp
+extern const RotatedKernel avx2Kernel; // x86_kernels.cpp
 
 // The kernel drawRotatedBitMap uses (choice.h says which).
 const RotatedKernel& rotatedKernel();

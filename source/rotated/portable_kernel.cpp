@@ -79,8 +79,7 @@ struct FixedPoint {
         }
         for (int i = 0; i < count; i++) {
             float dx = (float)(c.left + first + i - c.cx);
-            putTurnedBack(c, dx * c.cosine, dx * c.sine, rowSine, rowCosine, dest + i,
-                          source + i);
+            putTurnedBack(c, dx * c.cosine, dx * c.sine, rowSine, rowCosine, dest + i, source + i);
         }
     }
 };

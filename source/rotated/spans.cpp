@@ -19,10 +19,7 @@ void floorDivide(int64_t n, int d, int* whole, int* rest)
     *rest = (int)(n - q * d);
 }
 
-int64_t edgeAt(const Edge& e, int x, int y)
-{
-    return e.a + e.b * x + e.c * y;
-}
+int64_t edgeAt(const Edge& e, int x, int y) { return e.a + e.b * x + e.c * y; }
 
 // The edge from (x1, y1) to (x2, y2); false when its value at a corner of
 // the box (and so somewhere inside, being linear) needs more than 32 bits.
@@ -143,10 +140,7 @@ void keepNonNegativeRows(EdgeWalk walk, int first, int last, Span* spans)
 
 #ifdef DSSPIN_FIXED_POINT_SPANS
 // ceil(n / d) for d > 0.
-int64_t ceilDivide(int64_t n, int64_t d)
-{
-    return n / d + (n % d > 0);
-}
+int64_t ceilDivide(int64_t n, int64_t d) { return n / d + (n % d > 0); }
 
 // The same with e / |B| held in 32.32 fixed point, rounded up, so that a
 // row costs one 64-bit add. Written from row `first` on as n steps, the

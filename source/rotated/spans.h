@@ -49,9 +49,9 @@ void convexSpansByRemainders(const RotatedCall& c, const Edge* edges, Span* span
 
 // One edge walked down the box at its first column.
 struct EdgeWalk {
-    int slope;               // B
-    int divisor;             // |B|, or 1 when B is 0 (then `whole` is e itself)
-    int whole, rest;         // e at the row's first column = whole * divisor + rest
+    int slope; // B
+    int divisor; // |B|, or 1 when B is 0 (then `whole` is e itself)
+    int whole, rest; // e at the row's first column = whole * divisor + rest
     int stepWhole, stepRest; // the same split of C, added for each row
 };
 

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kFraction = 22;                      // fraction bits of a stepped value
+constexpr int kFraction = 22; // fraction bits of a stepped value
 constexpr int32_t kMargin = 1 << (kFraction - 13); // 2^-13
 // A stepped value is kept raised by the margin: then its fraction lies
 // within the margin of a whole number exactly when the raised fraction,
@@ -69,15 +69,15 @@ struct Piece {
 // with its unit negated.
 struct QuickSteps {
     uintptr_t bitmap;
-    u32 limitBytes;         // the picture's plain elements, in bytes
-    u32 stepX, stepY;       // the fractions' steps
+    u32 limitBytes; // the picture's plain elements, in bytes
+    u32 stepX, stepY; // the fractions' steps
     uintptr_t unitX, unitY; // 2 and twice the width in bytes, negated as above
 };
 
 struct Stepper {
     const u16* bitmap;
     u32 width, start; // element of turned-back (0, 0); only its low 16 bits count
-    u32 limit;        // elements below this are picture and need no wrapping
+    u32 limit; // elements below this are picture and need no wrapping
     int32_t stepX, stepY; // per column: cosine and -sine, in units of 2^-22
     uint64_t inverseX, inverseY; // floor(2^32 / |step|), for where a value changes sign
     int64_t cosine, sine; // in units of 2^-40
@@ -146,14 +146,14 @@ u32 exactPixel(const Stepper& s, Walk at, u32 element, int column, int row, cons
     if (undecided<quarterTurn>(at.x) || undecided<quarterTurn>(at.y)) {
         const int dx = column - c.cx, dy = row - c.cy;
         // fl(dy cos - dx sin) is fl(dy cos + -dx sin): negating is exact.
-        const int sourcex = undecided<quarterTurn>(at.x)
-                                ? truncatedFormula(dx * s.cosine + dy * s.sine, dx, c.cosine, dy,
-                                                   c.sine)
-                                : truncated<quarterTurn>(at.x);
-        const int sourcey = undecided<quarterTurn>(at.y)
-                                ? truncatedFormula(dy * s.cosine - dx * s.sine, dy, c.cosine, -dx,
-                                                   c.sine)
-                                : truncated<quarterTurn>(at.y);
+        const int sourcex =
+            undecided<quarterTurn>(at.x)
+                ? truncatedFormula(dx * s.cosine + dy * s.sine, dx, c.cosine, dy, c.sine)
+                : truncated<quarterTurn>(at.x);
+        const int sourcey =
+            undecided<quarterTurn>(at.y)
+                ? truncatedFormula(dy * s.cosine - dx * s.sine, dy, c.cosine, -dx, c.sine)
+                : truncated<quarterTurn>(at.y);
         element = (u32)sourcey * s.width + (u32)sourcex + s.start;
     }
     const u16 index = (u16)element;
@@ -161,10 +161,7 @@ u32 exactPixel(const Stepper& s, Walk at, u32 element, int column, int row, cons
 }
 
 // Two picture pixels as one word of video memory, each shown (bit 15).
-inline u32 pixelPair(u32 first, u32 second)
-{
-    return (first | second << 16) | 0x80008000u;
-}
+inline u32 pixelPair(u32 first, u32 second) { return (first | second << 16) | 0x80008000u; }
 
 // Four words to four consecutive addresses, as one block store on the DS:
 // video memory takes the words of a block after the first faster than
@@ -325,8 +322,8 @@ int signKept(int32_t v, int32_t step, uint64_t inverse, int count)
     if (v >= 0 ? step >= 0 : step <= 0)
         return count;
     const u32 d = (u32)(step < 0 ? -step : step);
-    const u32 kept = v >= 0 ? quotient((u32)v, d, inverse) + 1
-                            : quotient((u32)-v + d - 1, d, inverse);
+    const u32 kept =
+        v >= 0 ? quotient((u32)v, d, inverse) + 1 : quotient((u32)-v + d - 1, d, inverse);
     return kept < (u32)count ? (int)kept : count;
 }
 
@@ -428,10 +425,10 @@ template <int words>
 inline void copyWords(u16* dest, const u16* source)
 {
 #if defined(__arm__)
-#define DSSPIN_COPY_BLOCK(list, ...)                                                           \
-    asm volatile("ldmia %2, {" list "}\n\tstmia %1, {" list "}"                                \
-                 : "=m"(*(Block<words>*)dest)                                                  \
-                 : "r"(dest), "r"(source), "m"(*(const Block<words>*)source)                   \
+#define DSSPIN_COPY_BLOCK(list, ...)                                                              \
+    asm volatile("ldmia %2, {" list "}\n\tstmia %1, {" list "}"                                   \
+                 : "=m"(*(Block<words>*)dest)                                                     \
+                 : "r"(dest), "r"(source), "m"(*(const Block<words>*)source)                      \
                  : __VA_ARGS__)
     if (words == 1)
         *(Word*)dest = *(const Word*)source;
@@ -482,13 +479,27 @@ void copyBackground(u16* dest, const u16* source, int count)
         count -= 16, dest += 16, source += 16;
     }
     switch (count >> 1) {
-    case 7: copyWords<7>(dest, source); break;
-    case 6: copyWords<6>(dest, source); break;
-    case 5: copyWords<5>(dest, source); break;
-    case 4: copyWords<4>(dest, source); break;
-    case 3: copyWords<3>(dest, source); break;
-    case 2: copyWords<2>(dest, source); break;
-    case 1: copyWords<1>(dest, source); break;
+    case 7:
+        copyWords<7>(dest, source);
+        break;
+    case 6:
+        copyWords<6>(dest, source);
+        break;
+    case 5:
+        copyWords<5>(dest, source);
+        break;
+    case 4:
+        copyWords<4>(dest, source);
+        break;
+    case 3:
+        copyWords<3>(dest, source);
+        break;
+    case 2:
+        copyWords<2>(dest, source);
+        break;
+    case 1:
+        copyWords<1>(dest, source);
+        break;
     }
     if (count & 1)
         dest[count - 1] = source[count - 1];
@@ -531,7 +542,7 @@ __attribute__((noinline)) void drawSteppedRows(const RotatedCall& c, const Span*
     }
 
     const bool quarterTurn = (c.sine == 0 && (c.cosine == 1 || c.cosine == -1)) ||
-                       (c.cosine == 0 && (c.sine == 1 || c.sine == -1));
+                             (c.cosine == 0 && (c.sine == 1 || c.sine == -1));
     const int32_t raise = quarterTurn ? 0 : kMargin;
     // Each row's values at the box's left column, exactly in units of
     // 2^-40; a run starts that many columns' steps on from them.

@@ -88,8 +88,8 @@ inline __m128i packLow16(__m128i low, __m128i high, bool sumsFit16)
 // and difference like scalar code and truncates the same way; the element
 // number keeps only its low 16 bits, so the rest is 16-bit arithmetic.
 inline __m128i turnedBackElements(const float* columnCosine, const float* columnSine,
-                                         __m128 rowSines, __m128 rowCosines, __m128i baseX,
-                                         __m128i baseY, __m128i widths, bool sumsFit16)
+                                  __m128 rowSines, __m128 rowCosines, __m128i baseX, __m128i baseY,
+                                  __m128i widths, bool sumsFit16)
 {
     __m128i sourcex = packLow16(
         _mm_cvttps_epi32(_mm_add_ps(_mm_loadu_ps(columnCosine), rowSines)),
@@ -139,8 +139,8 @@ turnedBackElementsAvx2(const float* columnCosine, const float* columnSine, float
     Floats8 cosines, sines;
     std::memcpy(&cosines, columnCosine, sizeof cosines);
     std::memcpy(&sines, columnSine, sizeof sines);
-    Words8 sourcex = (Words8)__builtin_convertvector(cosines + rowSine, Ints8);
-    Words8 sourcey = (Words8)__builtin_convertvector(rowCosine - sines, Ints8);
+    Words8 sourcex = (Words8) __builtin_convertvector(cosines + rowSine, Ints8);
+    Words8 sourcey = (Words8) __builtin_convertvector(rowCosine - sines, Ints8);
     *elements = (sourcex + sourcey * width + start) & 0xFFFF;
 }
 
@@ -169,7 +169,7 @@ struct GroupSetup {
     const u16* bitmap;
     u32 start, width; // the element number of turned-back (0, 0), and the step of a row
     __m128i baseX, baseY, widths, lastElement;
-    Ints8 lengths;   // elements below this are picture (at most 65536)
+    Ints8 lengths; // elements below this are picture (at most 65536)
     __m128i highBit; // bit 15 of every lane
 };
 
@@ -192,8 +192,8 @@ inline __attribute__((always_inline)) GroupSetup startGroups(const RotatedCall& 
 
 // Eight picture pixels from their element numbers; past the picture, the
 // background instead (element 0, which every picture has, is read there).
-inline __attribute__((always_inline)) void
-putGroup(const GroupSetup& g, __m128i elements, u16* dest, const u16* source)
+inline __attribute__((always_inline)) void putGroup(const GroupSetup& g, __m128i elements,
+                                                    u16* dest, const u16* source)
 {
     __m128i inPicture =
         _mm_cmpeq_epi16(_mm_subs_epu16(elements, g.lastElement), _mm_setzero_si128());
@@ -235,9 +235,8 @@ putGroupAvx2(const GroupSetup& g, const Words8* elements, u16* dest, const u16* 
 
 // Two groups, their tests joined: mostly every element of both is picture.
 inline __attribute__((always_inline)) void
-putTwoGroupsAvx2(const GroupSetup& g, const Words8* first, const Words8* second,
-                 u16* firstDest, const u16* firstSource, u16* secondDest,
-                 const u16* secondSource)
+putTwoGroupsAvx2(const GroupSetup& g, const Words8* first, const Words8* second, u16* firstDest,
+                 const u16* firstSource, u16* secondDest, const u16* secondSource)
 {
     const Ints8 both = ((Ints8)*first - g.lengths) & ((Ints8)*second - g.lengths);
     const __m128 low = (__m128)__builtin_shufflevector(both, both, 0, 1, 2, 3);
@@ -261,15 +260,14 @@ drawTwoGroups(const GroupSetup& g, const float* columnCosine, const float* colum
         Words8 first, second;
         turnedBackElementsAvx2(columnCosine + at, columnSine + at, rowSine, rowCosine, g.start,
                                g.width, &first);
-        turnedBackElementsAvx2(columnCosine + next, columnSine + next, rowSine, rowCosine,
-                               g.start, g.width, &second);
-        putTwoGroupsAvx2(g, &first, &second, dest + at, source + at, dest + next,
-                         source + next);
+        turnedBackElementsAvx2(columnCosine + next, columnSine + next, rowSine, rowCosine, g.start,
+                               g.width, &second);
+        putTwoGroupsAvx2(g, &first, &second, dest + at, source + at, dest + next, source + next);
     } else {
         const __m128 rowSines = _mm_set1_ps(rowSine), rowCosines = _mm_set1_ps(rowCosine);
-        const __m128i first = turnedBackElements(columnCosine + at, columnSine + at, rowSines,
-                                                 rowCosines, g.baseX, g.baseY, g.widths,
-                                                 sumsFit16);
+        const __m128i first =
+            turnedBackElements(columnCosine + at, columnSine + at, rowSines, rowCosines, g.baseX,
+                               g.baseY, g.widths, sumsFit16);
         const __m128i second =
             turnedBackElements(columnCosine + next, columnSine + next, rowSines, rowCosines,
                                g.baseX, g.baseY, g.widths, sumsFit16);
@@ -290,8 +288,8 @@ drawPictureGroups(const GroupSetup& g, const float* columnCosine, const float* c
 {
     int i = 0;
     for (; i + 16 <= count; i += 16)
-        drawTwoGroups<sumsFit16, avx2>(g, columnCosine, columnSine, rowSine, rowCosine, i,
-                                       i + 8, dest, source);
+        drawTwoGroups<sumsFit16, avx2>(g, columnCosine, columnSine, rowSine, rowCosine, i, i + 8,
+                                       dest, source);
     if (i + 8 < count) {
         drawTwoGroups<sumsFit16, avx2>(g, columnCosine, columnSine, rowSine, rowCosine, i,
                                        count - 8, dest, source);
@@ -299,14 +297,14 @@ drawPictureGroups(const GroupSetup& g, const float* columnCosine, const float* c
         const int at = count - 8;
         if constexpr (avx2) {
             Words8 elements;
-            turnedBackElementsAvx2(columnCosine + at, columnSine + at, rowSine, rowCosine,
-                                   g.start, g.width, &elements);
+            turnedBackElementsAvx2(columnCosine + at, columnSine + at, rowSine, rowCosine, g.start,
+                                   g.width, &elements);
             putGroupAvx2(g, &elements, dest + at, source + at);
         } else {
             putGroup(g,
-                     turnedBackElements(columnCosine + at, columnSine + at,
-                                        _mm_set1_ps(rowSine), _mm_set1_ps(rowCosine), g.baseX,
-                                        g.baseY, g.widths, sumsFit16),
+                     turnedBackElements(columnCosine + at, columnSine + at, _mm_set1_ps(rowSine),
+                                        _mm_set1_ps(rowCosine), g.baseX, g.baseY, g.widths,
+                                        sumsFit16),
                      dest + at, source + at);
         }
     }
@@ -358,12 +356,12 @@ drawConvexRowsIn(const RotatedCall& c, const ColumnProducts& columns, const Span
         const float rowCosine = (float)(top + r - cy) * cosine;
         if (count >= 8) {
             drawPictureGroups<sumsFit16, avx2>(g, columns.cosine + first, columns.sine + first,
-                                           rowSine, rowCosine, count, dest + first,
-                                           source + first);
+                                               rowSine, rowCosine, count, dest + first,
+                                               source + first);
         } else {
             for (int i = first; i <= span.last; i++)
-                putTurnedBack(c, columns.cosine[i], columns.sine[i], rowSine, rowCosine,
-                              dest + i, source + i);
+                putTurnedBack(c, columns.cosine[i], columns.sine[i], rowSine, rowCosine, dest + i,
+                              source + i);
         }
     }
 }
@@ -387,9 +385,8 @@ void drawConvexRowsSse2(const RotatedCall& c, const Span* spans)
         drawConvexRowsIn<false, false>(c, columns, spans);
 }
 
-__attribute__((target("avx2"))) void drawConvexRowsBuiltForAvx2(const RotatedCall& c,
-                                                                const ColumnProducts& columns,
-                                                                const Span* spans)
+__attribute__((target("avx2"))) void
+drawConvexRowsBuiltForAvx2(const RotatedCall& c, const ColumnProducts& columns, const Span* spans)
 {
     drawConvexRowsIn<false, true>(c, columns, spans);
 }
@@ -431,6 +428,6 @@ bool withAvx2() { return __builtin_cpu_supports("avx2"); }
 } // namespace
 
 const RotatedKernel sse2Kernel = {"sse2", everywhere, drawConvexRowsSse2,
-                                   drawRowsInRuns<PixelByPixel>};
+                                  drawRowsInRuns<PixelByPixel>};
 const RotatedKernel avx2Kernel = {"avx2", withAvx2, drawConvexRowsAvx2,
-                                   drawRowsInRuns<PixelByPixel>};
+                                  drawRowsInRuns<PixelByPixel>};

@@ -7,12 +7,12 @@
 // hundred cycles more than the loop's own, under a tenth of a line.
 #include "prep.h"
 
-extern "C" void __real__Z17drawRotatedBitMapPtS_ttS_hhthf(u16*, u16*, u16, u16, u16*, u8, u8,
-                                                            u16, u8, float);
+extern "C" void __real__Z17drawRotatedBitMapPtS_ttS_hhthf(u16*, u16*, u16, u16, u16*, u8, u8, u16,
+                                                          u8, float);
 
 extern "C" void __wrap__Z17drawRotatedBitMapPtS_ttS_hhthf(u16* source, u16* dest, u16 x, u16 y,
-                                                            u16* bitmap, u8 bitmapX, u8 bitmapY,
-                                                            u16 width, u8 height, float)
+                                                          u16* bitmap, u8 bitmapX, u8 bitmapY,
+                                                          u16 width, u8 height, float)
 {
     static float angle = DSSPIN_FIRST_ANGLE;
     __real__Z17drawRotatedBitMapPtS_ttS_hhthf(source, dest, x, y, bitmap, bitmapX, bitmapY, width,

@@ -51,8 +51,8 @@ extern "C" void __wrap_swiWaitForVBlank(void)
     const u32 startLine = first ? busRead16(REG_VCOUNT) : end.line;
     meter::record(video_buffer4, end.line, end.blanks);
     meter::showOwnCost(video_buffer4, meterWorstLines);
-    const u32 own = (busRead16(REG_VCOUNT) + meter::kLinesPerFrame - startLine)
-                    % meter::kLinesPerFrame;
+    const u32 own =
+        (busRead16(REG_VCOUNT) + meter::kLinesPerFrame - startLine) % meter::kLinesPerFrame;
     if (own > meterWorstLines)
         meterWorstLines = own;
     __real_swiWaitForVBlank();

@@ -126,8 +126,8 @@ void record(u16* screen, u32 line, u32 blanks)
     if (state.passes == 1)
         return;
 
-    const u32 lines = (frames - 1) * kLinesPerFrame
-                      + (line + kLinesPerFrame - kBlankFirstLine) % kLinesPerFrame;
+    const u32 lines =
+        (frames - 1) * kLinesPerFrame + (line + kLinesPerFrame - kBlankFirstLine) % kLinesPerFrame;
     drawColumn(screen, column, lines);
     state.bins[lines < kBins ? lines : kBins - 1] += 1;
     state.measured += 1;
@@ -138,10 +138,7 @@ void record(u16* screen, u32 line, u32 blanks)
     show(screen, state.medianFigure, state.median);
 }
 
-void showOwnCost(u16* screen, u32 meterLines)
-{
-    show(screen, state.costFigure, meterLines);
-}
+void showOwnCost(u16* screen, u32 meterLines) { show(screen, state.costFigure, meterLines); }
 
 u32 worstLines() { return state.worst; }
 u32 medianLines() { return state.median; }

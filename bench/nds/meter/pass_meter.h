@@ -28,8 +28,8 @@ constexpr u16 rgb(u16 r, u16 g, u16 b) { return (u16)(0x8000u | b << 10 | g << 5
 constexpr u16 kPanel = rgb(2, 2, 6);
 constexpr u16 kInk = rgb(31, 31, 31);
 constexpr u16 kInside = rgb(6, 24, 10); // a pass that ended inside its blank
-constexpr u16 kLate = rgb(31, 6, 4);    // one that did not
-constexpr u16 kMark = rgb(31, 28, 4);   // the blank's end, above 70 lines
+constexpr u16 kLate = rgb(31, 6, 4); // one that did not
+constexpr u16 kMark = rgb(31, 28, 4); // the blank's end, above 70 lines
 
 // The data row's pixel for a pass that ended at scan line `line` with
 // `blanks` vertical blanks counted.
