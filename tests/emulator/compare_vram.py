@@ -12,8 +12,12 @@ backdrop colour of each engine (palette entry 0, which shows where a pixel
 is transparent): the host device shows black there, so the DS's entries
 must hold 0. The two screens as desmume shows them are kept in the work
 directory, 256 x 384, for a person to look at.
+
+--preload runs the host program with that library in LD_PRELOAD: newlib's
+rand, for a program that draws in rand's colours.
 """
 import argparse
+import os
 import re
 import subprocess
 import sys
@@ -38,11 +42,12 @@ BACKDROPS = [("the main engine's backdrop", 0x05000000), ("the sub engine's back
 SCREENS = "256x384+0+0"
 
 
-def run_host(host, frames, work, timeout):
+def run_host(host, frames, work, timeout, preload):
     dump = work / "host-vram.bin"
     dump.unlink(missing_ok=True)
+    env = {**os.environ, "LD_PRELOAD": str(preload)} if preload else None
     subprocess.run([host, "--headless", "--unpaced", "--frames", str(frames),
-                    "--save-vram", str(dump)], check=True, timeout=timeout)
+                    "--save-vram", str(dump)], check=True, timeout=timeout, env=env)
     data = dump.read_bytes()
     if len(data) != HOST_DUMP_SIZE:
         raise emulator.Failure(f"host dump is {len(data)} bytes, expected {HOST_DUMP_SIZE}")
@@ -100,6 +105,7 @@ def main():
     p.add_argument("--host", required=True, help="the host build's dsspin")
     p.add_argument("--frames", type=int, required=True)
     p.add_argument("--work", type=Path, required=True, help="directory for dumps, logs, screenshot")
+    p.add_argument("--preload", type=Path, help="a library the host program runs with preloaded")
     emulator.Tools.add_arguments(p)
     args = p.parse_args()
     if args.frames < 1:
@@ -109,7 +115,7 @@ def main():
     emulator.end_cleanly_on_sigterm()
     args.work.mkdir(parents=True, exist_ok=True)
     try:
-        host = run_host(args.host, args.frames, args.work, tools.timeout)
+        host = run_host(args.host, args.frames, args.work, tools.timeout, args.preload)
         ds_ranges, backdrops = run_rom(tools, args.rom, args.elf, args.frames, args.work)
     except (emulator.Failure, subprocess.SubprocessError, OSError) as e:
         print(f"FAIL: {e}", file=sys.stderr)
