@@ -66,10 +66,11 @@ std::vector<uint8_t> readAtMost(const std::string& path, size_t limit, const std
 
 void writeReplacing(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    files::NewFile out;
     std::string why;
-    if (!out.open(path.c_str(), files::Links::REFUSE, why) || !files::writeAll(out.fd(), bytes.data(), bytes.size(), why) ||
-        !out.finish(why) || !out.publish(why))
+    const auto contents = [&bytes](int fd, std::string& failure) {
+        return files::writeAll(fd, bytes.data(), bytes.size(), failure);
+    };
+    if (!files::writeWholeFile(path.c_str(), files::Links::REFUSE, contents, why))
         fail("cannot write '" + path + "': " + why);
 }
 
