@@ -1,11 +1,14 @@
 // The bus on the DS: each access is one volatile load or store of its
 // width, which the ARM946E-S issues as is to the uncached I/O region.
 //
-// Video memory is bufferable (start.S): the program's stores to it may
-// still wait in the write buffer. A register write can start something
-// that reads or writes video memory on its own (a DMA copy, a bank
-// mapping, the display), so the buffer is drained before each one; reads
-// of registers need no drain, as nothing they return depends on it.
+// The program's stores to video memory (bufferable) and to main RAM
+// (write-through, which the ARM946E-S buffers too) may still wait in the
+// write buffer (start.S). A register write can start something that reads
+// or writes that memory on its own (a DMA copy, a bank mapping, the
+// display), so the buffer is drained before each one. A register read
+// bypasses the buffer and needs no drain: what the program reads back
+// from registers (the DMA's busy bit, the scan line) does not depend on
+// stores still in it.
 #include "bus.h"
 
 namespace {

@@ -53,9 +53,11 @@ _start:
     @    unbuffered, so every store to a register takes effect at once.
     @    (The TCM is not cached anyway.)
     @ 1: main RAM, 4 MB: cached for code and data. Write-through (cacheable
-    @    but not bufferable): every store also goes to RAM, so DMA, which
-    @    reads RAM and not the cache, always sees what the program wrote,
-    @    and no cache ever needs flushing.
+    @    but not bufferable): every store also goes to RAM, through the
+    @    write buffer (the ARM946E-S buffers every write-through store), so
+    @    DMA, which reads RAM and not the cache, sees what the program wrote
+    @    once the buffer is drained (see region 3), and no cache ever needs
+    @    flushing.
     @ 2: BIOS, 32 KB at 0xFFFF0000: code cached.
     @ 3: video memory, 16 MB at 0x06000000 (every bank in every mapping):
     @    uncached but bufferable, so a store to a frame buffer goes into
@@ -67,7 +69,7 @@ _start:
     @    buffered. Other masters do not look into the buffer: the bus
     @    functions (bus.cpp) drain it before every register write, so a DMA
     @    copy, a bank mapping or a display setting comes after every store
-    @    the program made before it.
+    @    the program made before it, to video memory or to main RAM.
     ldr     r0, =REGION(0x00000000, 32)
     mcr     p15, 0, r0, c6, c0, 0
     ldr     r0, =REGION(MAIN_RAM_BASE, 22)
