@@ -31,7 +31,7 @@ ROOT = Path(__file__).resolve().parents[2]
 LOWER, SHOWN = 0x06200000, 192 * 512
 METER_PASSES = 315  # the first turn
 MELONDS_METER_FRAMES = 320  # the row then holds passes 65-320
-MELONDS_BENCH_FRAMES = 1500  # the bench finishes in about 1,200
+MELONDS_BENCH_FRAMES = 1800  # the bench finishes in about 1,400
 
 
 def bench_sizes():
