@@ -61,7 +61,7 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kMicrosecond)
                 ->ComputeStatistics("min", fastest);
         }
-    std::printf("drawRotatedBitMap's kernel: %s\n", rotatedKernelInUse());
+    std::printf("drawRotatedBitMap's kernel: %s\n", dsspin::detail::rotatedKernelInUse());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
