@@ -15,6 +15,7 @@
 #include "device.h"
 #include "model/compose.h"
 #include "model/fatal.h"
+#include "model/run_control.h"
 #include "output.h"
 
 namespace host {
@@ -61,7 +62,7 @@ void setTitle(const char* state)
 void showPaused()
 {
     char state[48];
-    std::snprintf(state, sizeof state, "paused at frame %llu", static_cast<unsigned long long>(frameCount()));
+    std::snprintf(state, sizeof state, "paused at frame %llu", static_cast<unsigned long long>(model::frameCount()));
     setTitle(state);
 }
 
@@ -95,8 +96,8 @@ void present()
 
 void togglePause()
 {
-    setPaused(!paused());
-    if (paused()) {
+    model::setPaused(!model::paused());
+    if (model::paused()) {
         showPaused();
     } else {
         setTitle("resumed");
@@ -129,7 +130,7 @@ bool handleEvent(const SDL_Event& event)
         togglePause();
         break;
     case SDLK_n:
-        advanceOneFrame();
+        model::advanceOneFrame();
         break;
     case SDLK_F11:
         toggleFullscreen();
@@ -309,7 +310,7 @@ bool showInWindow(const uint16_t* screens)
     SDL_UpdateTexture(texture, nullptr, rgb.data(), 3 * WIDTH);
     shownScreens = screens;
     present();
-    if (paused())
+    if (model::paused())
         showPaused();
     else
         showFramesPerSecond();
@@ -325,9 +326,9 @@ void waitInWindow()
     SDL_Event event;
     // Short, so that a signal's power-off is not kept waiting.
     if (SDL_WaitEventTimeout(&event, 50) && !handleEvent(event))
-        requestPowerOff();
+        model::requestPowerOff();
     if (!handleEvents())
-        requestPowerOff();
+        model::requestPowerOff();
     showing = false;
 }
 

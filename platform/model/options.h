@@ -1,19 +1,28 @@
 // The device's own command-line options; the demo itself takes no input.
 // One table (options.cpp) gives each option's name, value, check, help
 // line and the backends that take it; parsing, --help and the web page's
-// query all come from it.
+// query all come from it. Portable: the host device and the page both
+// parse with it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "device.h"
-
-namespace host {
+namespace model {
 
 // Where an option is taken: on the host device's command line, in the web
 // page's query (?frames=60&unpaced), or both.
 enum Taker : unsigned { ON_HOST = 1, IN_PAGE = 2 };
+
+// What the device is started with: the run control's (run_control.h) and
+// the names of the host device's power-off files.
+struct DeviceOptions {
+    bool paced = false; // vertical blanks at 59.8261 Hz, else as fast as reached
+    uint64_t powerOffAtFrame = 0; // power off at this call of swiWaitForVBlank; 0: never
+    const char* saveVram = nullptr; // at power-off: banks A-D, raw
+    const char* screenshot = nullptr; // at power-off: both screens, PNG
+    const char* recordDir = nullptr; // every frame as frame-NNNNNN.png
+};
 
 struct CommandLine {
     enum Action { RUN, HELP, VERSION } action = RUN;
@@ -21,7 +30,7 @@ struct CommandLine {
     int scale = 2;
     // What the device is started with; powerOffAtFrame 0: run until
     // switched off.
-    Options device{.paced = true};
+    DeviceOptions device{.paced = true};
 };
 
 // Fills `line` from argv, taking only the options `taker` takes; on a bad
@@ -35,4 +44,4 @@ std::string usageText();
 // (host/CMakeLists.txt: dsspin_describe); null for a program it does not.
 const char* programDescription();
 
-} // namespace host
+} // namespace model

@@ -7,9 +7,9 @@
 #include <strings.h>
 #include <vector>
 
-#include "model/fatal.h"
+#include "fatal.h"
 
-namespace host {
+namespace model {
 namespace {
 
 constexpr int MAX_SCALE = 16;
@@ -51,7 +51,7 @@ struct Option {
 };
 
 // Every option, in the order --help lists them.
-const Option kOptions[] = {
+const Option OPTIONS[] = {
     {"--headless", nullptr, nullptr, false, ON_HOST, "no window",
      [](CommandLine& line, const char*, std::string&) {
          line.headless = true;
@@ -114,7 +114,7 @@ const Option kOptions[] = {
 
 const Option* findOption(const std::string& word)
 {
-    for (const Option& option : kOptions)
+    for (const Option& option : OPTIONS)
         if (word == option.name || (option.shortName && word == option.shortName))
             return &option;
     return nullptr;
@@ -127,7 +127,7 @@ std::string notTaken(const Option& refused, Taker taker)
     if (taker != IN_PAGE)
         return "option " + std::string(refused.name) + " is not taken here";
     std::vector<std::string> taken;
-    for (const Option& option : kOptions)
+    for (const Option& option : OPTIONS)
         if (option.takers & IN_PAGE)
             taken.push_back("?" + std::string(option.name + 2) + (option.value ? "=" + std::string(option.value) : ""));
     std::string text = "a page takes only ";
@@ -155,14 +155,14 @@ std::string helpNames(const Option& option)
 
 std::string usageText()
 {
-    const std::string name = model::programName();
+    const std::string name = programName();
     std::string text = "Usage: " + name + " [options]\n";
     if (const char* shows = programDescription(); shows && *shows)
         text += "Shows " + std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(*shows)))) + (shows + 1);
     else
         text += "Runs " + name;
     text += " on the host device, a model of the DS's 2D video hardware.\n\n";
-    for (const Option& option : kOptions) {
+    for (const Option& option : OPTIONS) {
         if (!(option.takers & ON_HOST))
             continue;
         const std::string names = helpNames(option);
@@ -240,4 +240,4 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
     return true;
 }
 
-} // namespace host
+} // namespace model
