@@ -15,6 +15,7 @@
 #include "device.h"
 #include "model/compose.h"
 #include "model/fatal.h"
+#include "model/options.h"
 #include "model/run_control.h"
 #include "output.h"
 
@@ -113,6 +114,33 @@ void toggleFullscreen()
         std::fprintf(stderr, "%s: cannot toggle fullscreen: %s\n", model::programName(), SDL_GetError());
 }
 
+// Does what the key is for (model::windowKeys, which --help lists);
+// false when the user asked to switch off.
+bool handleKey(SDL_Keycode pressed)
+{
+    for (const model::WindowKey& key : model::windowKeys()) {
+        if (SDL_GetKeyFromName(key.name) != pressed)
+            continue;
+        switch (key.action) {
+        case model::WindowKey::POWER_OFF:
+            return false;
+        case model::WindowKey::PAUSE:
+            togglePause();
+            break;
+        case model::WindowKey::ONE_FRAME:
+            model::advanceOneFrame();
+            break;
+        case model::WindowKey::FULLSCREEN:
+            toggleFullscreen();
+            break;
+        case model::WindowKey::SCREENSHOT:
+            saveScreenshot();
+            break;
+        }
+    }
+    return true;
+}
+
 // Returns false when the user asked to switch off.
 bool handleEvent(const SDL_Event& event)
 {
@@ -123,25 +151,7 @@ bool handleEvent(const SDL_Event& event)
         present();
     if (event.type != SDL_KEYDOWN || event.key.repeat)
         return true;
-    switch (event.key.keysym.sym) {
-    case SDLK_ESCAPE:
-        return false;
-    case SDLK_p:
-        togglePause();
-        break;
-    case SDLK_n:
-        model::advanceOneFrame();
-        break;
-    case SDLK_F11:
-        toggleFullscreen();
-        break;
-    case SDLK_F12:
-        saveScreenshot();
-        break;
-    default:
-        break;
-    }
-    return true;
+    return handleKey(event.key.keysym.sym);
 }
 
 bool handleEvents()

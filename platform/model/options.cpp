@@ -136,6 +136,17 @@ std::string notTaken(const Option& refused, Taker taker)
     return text;
 }
 
+// Every key the window takes, in the order --help lists them.
+constexpr WindowKey WINDOW_KEYS[] = {
+    {"P", "P", WindowKey::PAUSE, "pause or resume (the title says \"paused\")"},
+    {"N", "N", WindowKey::ONE_FRAME, "while paused, show one more frame"},
+    {"F11", "F11", WindowKey::FULLSCREEN, "fullscreen on or off"},
+    {"F12", "F12", WindowKey::SCREENSHOT,
+     "save a screenshot into the folder the program was\n"
+     "started from (the path is printed)"},
+    {"Esc", "Escape", WindowKey::POWER_OFF, "switch the device off, as closing the window does"},
+};
+
 // The first column of --help, padded: "  -h, --help" or "  --frames N".
 std::string helpNames(const Option& option)
 {
@@ -145,8 +156,25 @@ std::string helpNames(const Option& option)
     names += option.name;
     if (option.value)
         names += " " + std::string(option.value);
+    return names;
+}
+
+// One entry of --help: the padded first column, then the help's lines, the
+// ones after the first indented under it.
+std::string helpEntry(const std::string& names, const char* help)
+{
     constexpr size_t HELP_COLUMN = 22;
-    return names + std::string(names.size() < HELP_COLUMN ? HELP_COLUMN - names.size() : 1, ' ');
+    const std::string column = names + std::string(names.size() < HELP_COLUMN ? HELP_COLUMN - names.size() : 1, ' ');
+    std::string text = column;
+    for (const char* line = help; *line;) {
+        const char* end = std::strchr(line, '\n');
+        const size_t length = end ? size_t(end - line) : std::strlen(line);
+        text.append(line, length).append("\n");
+        line += length + (end ? 1 : 0);
+        if (*line)
+            text += std::string(column.size(), ' ');
+    }
+    return text;
 }
 
 } // namespace
@@ -163,31 +191,18 @@ std::string usageText()
         text += "Runs " + name;
     text += " on the host device, a model of the DS's 2D video hardware.\n\n";
     for (const Option& option : OPTIONS) {
-        if (!(option.takers & ON_HOST))
-            continue;
-        const std::string names = helpNames(option);
-        text += names;
-        for (const char* line = option.help; *line;) {
-            const char* end = std::strchr(line, '\n');
-            const size_t length = end ? size_t(end - line) : std::strlen(line);
-            text.append(line, length).append("\n");
-            line += length + (end ? 1 : 0);
-            if (*line)
-                text += std::string(names.size(), ' ');
-        }
+        if (option.takers & ON_HOST)
+            text += helpEntry(helpNames(option), option.help);
     }
+    text += "\nKeys in the window:\n";
+    for (const WindowKey& key : windowKeys())
+        text += helpEntry("  " + std::string(key.shown), key.help);
     return text + "\n"
-                  "Keys in the window:\n"
-                  "  P                   pause or resume (the title says \"paused\")\n"
-                  "  N                   while paused, show one more frame\n"
-                  "  F11                 fullscreen on or off\n"
-                  "  F12                 save a screenshot into the folder the program was\n"
-                  "                      started from (the path is printed)\n"
-                  "  Esc                 switch the device off, as closing the window does\n"
-                  "\n"
                   "SIGINT, SIGTERM, SIGHUP and the other signals that end a program switch\n"
                   "the device off too.\n";
 }
+
+std::span<const WindowKey> windowKeys() { return WINDOW_KEYS; }
 
 bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error, Taker taker)
 {

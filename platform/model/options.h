@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace model {
@@ -37,7 +38,17 @@ struct CommandLine {
 // option or value returns false with a message naming it.
 bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error, Taker taker = ON_HOST);
 
-// The --help text, for the running program (model::programName).
+// A key the host device's window takes; --help lists them all.
+struct WindowKey {
+    const char* shown; // as --help names it
+    const char* name; // as the window's library names it (SDL_GetKeyFromName)
+    enum Action { PAUSE, ONE_FRAME, FULLSCREEN, SCREENSHOT, POWER_OFF } action;
+    const char* help; // lines after the first are indented under it
+};
+std::span<const WindowKey> windowKeys();
+
+// The --help text, for the running program (model::programName): the
+// options the host takes and the window's keys.
 std::string usageText();
 
 // What the program shows, in a few words, as its build describes it
