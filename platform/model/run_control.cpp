@@ -32,6 +32,17 @@ volatile std::sig_atomic_t powerOffAsked = 0;
 
 [[noreturn]] void powerOff() { backendPowerOff(presented, run.frames); }
 
+// Stops the program, with a message, where the wait could never end on the
+// DS.
+void checkVBlankWait()
+{
+    if (!ioPoweredOn())
+        fatal("swiWaitForVBlank: the device is not started");
+    // With the interrupt off the BIOS wait would never return on hardware.
+    if (!ioVBlankInterruptOn())
+        fatal("swiWaitForVBlank: the vertical-blank interrupt is off, so it would never return");
+}
+
 // Held here the program stays in its wait; the clock resumes where it
 // stood, so no vertical blank is skipped for the time held.
 void holdWhilePaused()

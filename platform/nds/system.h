@@ -3,10 +3,10 @@
 //
 // What it drives: the ARM9's own start-up (start.S: protection unit,
 // caches, data TCM, stacks, .bss), the machine set-up before main
-// (initSystem, backend.h, with the register state of reset.cpp), the interrupt
-// handler the BIOS calls, the BIOS wait for vertical blank (bios.s), and a
-// bus of plain volatile accesses (bus.cpp) under the shared operations of
-// ds.h. An ARM7 program that only sleeps (arm7/) and our ROM packer
+// (initSystem, declared in backend.h, with the register state of
+// reset.cpp), the interrupt handler the BIOS calls, the BIOS wait for
+// vertical blank (bios.s), and a bus of plain volatile accesses (bus.cpp)
+// under the shared operations of ds.h. An ARM7 program that only sleeps (arm7/) and our ROM packer
 // (tools/ndspack) make the cartridge image.
 //
 // Its limits: only what the program uses is set up; the vertical blank is
