@@ -3,7 +3,7 @@
 // backend is everything under that. There are four:
 //
 //   platform/nds    the DS itself: volatile accesses, the BIOS wait, start.S
-//                   and initSystem (nds/system.h)
+//                   and initSystem (nds/system.cpp)
 //   platform/host   the device model (platform/model) on Linux: VRAM in shared
 //                   memory, a window, files at power-off (host/device.h)
 //   platform/web    the device model in a web page: VRAM in the module's
