@@ -9,7 +9,7 @@
 // bypasses the buffer and needs no drain: what the program reads back
 // from registers (the DMA's busy bit, the scan line) does not depend on
 // stores still in it.
-#include "bus.h"
+#include "backend.h"
 
 namespace {
 
