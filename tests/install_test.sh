@@ -89,6 +89,9 @@ tree)
   done
   "$prefix/bin/dsspin" --version >/dev/null || fail "the installed dsspin does not run"
   same "$source_dir/README.md" share/doc/dsspin/README.md
+  for doc in "$source_dir"/docs/*.md; do
+    same "$doc" "share/doc/dsspin/docs/$(basename "$doc")"
+  done
   same "$source_dir/LICENSE" share/doc/dsspin/LICENSE
   same "$source_dir/include/dsspin/draw.h" include/dsspin/draw.h
   only_the_header "$prefix/lib/libdsspin_drawing.a" nm
