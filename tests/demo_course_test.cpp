@@ -217,10 +217,10 @@ TEST_F(DemoCourse, CourseKeepsItsStepInEachRange)
     EXPECT_EQ(still.stepFromFirst, 0.0);
 }
 
-// The README's account of the turn: its speed against 0.02 a frame from each
+// The account of the turn in docs/demo.md: its speed against 0.02 a frame from each
 // angle on, and when that angle is first shown (frame = pass + 1, at the
-// DS's frame rate), to the README's precision.
-TEST_F(DemoCourse, ReadmesTurnSpeedsAndTimes)
+// DS's frame rate), to the precision it gives.
+TEST_F(DemoCourse, DocumentedTurnSpeedsAndTimes)
 {
     const struct {
         int exponent;
