@@ -9,8 +9,9 @@ hardware's documentation (GBATEK) gives them, not through
 platform/registers.h, so that an address wrong there shows here. Also at
 main: processor mode, stacks and the BIOS's interrupt handler.
 
-desmume's gdb stub reads IE (0x04000210) as 0 whatever it holds, so the
-interrupt sources are not among the registers read; IME and DISPSTAT are.
+desmume's gdb stub reads IE (0x04000210) as 0 whatever it holds, so IE is
+read last, by a call of the program's own 32-bit load (busRead32) at that
+address: gdb's calls leave the machine in no state to go on from.
 """
 import sys
 
@@ -71,6 +72,7 @@ AFTER_PREP = [
      "(unsigned)splash_bounce_img_bin"),
     ("DMA3DAD: the sub screen", "*(unsigned*)0x040000D8", 0x06200000),
     ("DMA3CNT: the copy finished", "*(unsigned*)0x040000DC >> 31", 0),
+    ("IE: the vertical-blank interrupt alone", "busRead32(0x04000210)", 1),  # last: a call
 ]
 
 C_TYPE = {8: "unsigned char", 16: "unsigned short", 32: "unsigned"}
