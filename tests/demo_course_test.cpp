@@ -2,8 +2,8 @@
 // where its angle stops and on past it. The loop's calls of the renderer and
 // of the vertical-blank wait are wrapped at link time (-Wl,--wrap, see
 // tests/CMakeLists.txt): the renderer's call only records what it was handed
-// and the wait counts, so a pass costs a few instructions and the 23 million
-// passes take a fraction of a second. The wait ends the loop, with an
+// and the wait counts, so a pass costs a few dozen instructions and the 23
+// million passes take about a second. The wait ends the loop, with an
 // exception thrown through run(), after the last pass wanted.
 #include "prep.h"
 #include "click1_img_bin.h"
