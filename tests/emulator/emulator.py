@@ -190,16 +190,26 @@ class Usage(Exception):
     """A command line the check cannot run with: reported as argparse does."""
 
 
-def main(description, check, add_arguments=None):
-    """The command line every emulator check shares. Parses --rom, --elf,
-    --work and the tools' options, and the check's own through
-    add_arguments(parser); makes the work folder; ends cleanly on SIGTERM;
-    then runs check(args, tools), which returns (problems, summary) or
-    raises Failure (or Usage for arguments it refuses). Prints each problem
-    as a FAIL line, or the summary; returns the exit status."""
+class Skip(Exception):
+    """What the check needs is not on this machine: exit status 77, which
+    the tests' CMake takes for a skip."""
+
+
+SKIP = 77
+
+
+def main(description, check, add_arguments=None, one_image=True, failures=()):
+    """The command line every emulator check shares. Parses --work and the
+    tools' options, --rom and --elf when the check runs one image, and the
+    check's own through add_arguments(parser); makes the work folder; ends
+    cleanly on SIGTERM; then runs check(args, tools), which returns
+    (problems, summary), or raises Failure or one of `failures` (the check
+    failed), Usage (arguments it refuses) or Skip. Prints each problem as a
+    FAIL line, or the summary; returns the exit status."""
     p = argparse.ArgumentParser(description=description.splitlines()[0])
-    p.add_argument("--rom", type=Path, required=True)
-    p.add_argument("--elf", type=Path, required=True)
+    if one_image:
+        p.add_argument("--rom", type=Path, required=True)
+        p.add_argument("--elf", type=Path, required=True)
     p.add_argument("--work", type=Path, required=True, help="directory for dumps and logs")
     Tools.add_arguments(p)
     if add_arguments is not None:
@@ -211,7 +221,10 @@ def main(description, check, add_arguments=None):
         problems, summary = check(args, Tools.from_arguments(args))
     except Usage as e:
         p.error(str(e))
-    except (Failure, subprocess.SubprocessError, OSError) as e:
+    except Skip as e:
+        print(f"skipped: {e}")
+        return SKIP
+    except (Failure, subprocess.SubprocessError, OSError, *failures) as e:
         print(f"FAIL: {e}", file=sys.stderr)
         return 1
     for line in problems[:20]:
