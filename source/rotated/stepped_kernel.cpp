@@ -92,6 +92,7 @@ struct Stepper {
     int64_t cosine, sine; // in units of 2^-40
     const RotatedCall* call;
     RaisedBounds columns, rows; // where a run's ends keep it in the picture
+    u32 pastChangeX, pastChangeY; // the element number's correction where a value changes sign
     QuickSteps quick;
     // putPixels for runs checked pixel by pixel and for those that need no check
     u16* (*putChecked)(const QuickSteps&, uintptr_t, u32, u32, u16*, const Piece*);
@@ -354,7 +355,7 @@ void drawRun(const Stepper& s, Walk walk, int column, int row, int count, u16* d
         struct Change {
             int end;
             u32 correction;
-        } x = {count, s.stepX > 0 ? ~0u : 1u}, y = {count, s.stepY > 0 ? 0 - s.width : s.width};
+        } x = {count, s.pastChangeX}, y = {count, s.pastChangeY};
         if ((walk.x ^ lastX) < 0)
             x.end = signKept(walk.x, s.stepX, s.inverseX, count);
         if ((walk.y ^ lastY) < 0)
@@ -543,6 +544,8 @@ __attribute__((noinline)) void drawSteppedRows(const RotatedCall& c, const Span*
     };
     s.inverseX = inverse(s.stepX);
     s.inverseY = inverse(s.stepY);
+    s.pastChangeX = s.stepX > 0 ? ~0u : 1u;
+    s.pastChangeY = s.stepY > 0 ? 0 - s.width : s.width;
     s.call = &c;
     // The picture's columns and its whole rows, as turned-back values.
     const int64_t columnZero = (int64_t)c.bitmapX + c.cx, rowZero = (int64_t)c.bitmapY + c.cy;
@@ -571,10 +574,14 @@ __attribute__((noinline)) void drawSteppedRows(const RotatedCall& c, const Span*
     const int64_t left = c.left - c.cx, top = c.top - c.cy;
     int64_t rowX = left * s.cosine + top * s.sine, rowY = top * s.cosine - left * s.sine;
     const int width = c.right - c.left + 1;
-    for (int r = 0; r <= c.bottom - c.top; r++, rowX += s.sine, rowY += s.cosine) {
-        const int row = c.top + r, start = (c.bufferY + row) * 256 + c.bufferX + c.left;
-        u16* dest = c.dest + start;
-        const u16* source = c.source + start;
+    // The call's values the rows need, read once: the background's stores
+    // may alias them.
+    const int rows = c.bottom - c.top + 1, skippedRow = -c.bufferY - c.top;
+    const int topRow = c.top, leftColumn = c.left, screenLeft = c.bufferX + c.left;
+    const int start = (c.bufferY + c.top) * 256 + screenLeft;
+    u16* dest = c.dest + start;
+    const u16* source = c.source + start;
+    for (int r = 0; r < rows; r++, rowX += s.sine, rowY += s.cosine, dest += 256, source += 256) {
         const Span span = spans[r];
         if (span.first > span.last) {
             copyBackground(dest, source, width);
@@ -582,15 +589,16 @@ __attribute__((noinline)) void drawSteppedRows(const RotatedCall& c, const Span*
         }
         copyBackground(dest, source, span.first);
         copyBackground(dest + span.last + 1, source + span.last + 1, width - 1 - span.last);
-        if (c.bufferY + row == 0)
+        if (r == skippedRow)
             continue;
-        const int first = span.first + (c.bufferX + c.left + span.first == 0);
+        const int first = span.first + (screenLeft + span.first == 0);
         const int count = span.last + 1 - first;
         if (count <= 0)
             continue;
+        const int row = topRow + r;
         const Walk walk = {(int32_t)(rowX >> (40 - kFraction)) + first * s.stepX + raise,
                            (int32_t)(rowY >> (40 - kFraction)) + first * s.stepY + raise};
-        const int column = c.left + first;
+        const int column = leftColumn + first;
         const bool inPicture = runInPicture(s, walk, count);
         if (quarterTurn && inPicture)
             drawRun<false, true>(s, walk, column, row, count, dest + first, source + first);
