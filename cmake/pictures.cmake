@@ -54,3 +54,10 @@ endforeach()
 add_library(pictures STATIC ${_dsspin_picture_sources})
 target_include_directories(pictures PUBLIC ${CMAKE_BINARY_DIR}
                                            ${CMAKE_CURRENT_SOURCE_DIR}/platform)
+
+# On the DS the turning picture, which the renderer reads at every pixel of
+# every pass, is read from the data TCM: main RAM would miss the data cache
+# most of the time. The big pictures are copied once and stay in main RAM.
+if(DSSPIN_ON_DS)
+  dsspin_in_tcm(pictures dtcm ${DSSPIN_PICTURES_DIR}/click1_img_bin.s)
+endif()
