@@ -37,6 +37,15 @@ SECTIONS
 {
     .text : {
         KEEP(*(.crt0))                  /* _start first: it is the entry */
+        /* The compiler's and C library's code next, at addresses the
+           program's own code does not move: the rotated renderer and the
+           examples call their float arithmetic and sine and cosine from
+           main RAM, and where these lie in the 8 KB instruction cache
+           changes how often they miss, and so a pass's time, by a line or
+           more. */
+        *libgcc.a:*(.text .text.*)
+        *libm.a:*(.text .text.*)
+        *libc.a:*(.text .text.*)
         *(.text .text.*)
         *(.gnu.linkonce.t.*)
         *(.glue_7 .glue_7t .vfp11_veneer .v4_bx)

@@ -11,17 +11,24 @@
 # ignored for template instantiations, which the kernels are made of.)
 # The library's rule deletes the archive before writing it anew, so the
 # members are always the compiler's when this runs.
+# A failure removes the archive: left half marked, it would look up to date
+# to the next build.
+function(fail)
+  file(REMOVE ${ARCHIVE})
+  message(FATAL_ERROR ${ARGN})
+endfunction()
+
 if(TCM STREQUAL "itcm")
   set(pattern "\\.text[^ \n]*")
 elseif(TCM STREQUAL "dtcm")
   set(pattern "\\.(rodata|data)[^ \n]*")
 else()
-  message(FATAL_ERROR "TCM is \"${TCM}\": it takes itcm or dtcm")
+  fail("TCM is \"${TCM}\": it takes itcm or dtcm")
 endif()
 
 execute_process(COMMAND ${AR} t ${ARCHIVE} OUTPUT_VARIABLE members RESULT_VARIABLE failed)
 if(failed)
-  message(FATAL_ERROR "${AR} cannot list ${ARCHIVE}")
+  fail("${AR} cannot list ${ARCHIVE}")
 endif()
 string(REGEX REPLACE "\n$" "" members "${members}")
 string(REPLACE "\n" ";" members "${members}")
@@ -40,24 +47,24 @@ foreach(source ${MEMBERS})
     string(FIND "${candidate}" "${name}." at)
     if(at EQUAL 0)
       if(member)
-        message(FATAL_ERROR "${ARCHIVE} holds two objects named after ${name}")
+        fail("${ARCHIVE} holds two objects named after ${name}")
       endif()
       set(member ${candidate})
     endif()
   endforeach()
   if(NOT member)
-    message(FATAL_ERROR "${ARCHIVE} holds no object of ${name}: members ${members}")
+    fail("${ARCHIVE} holds no object of ${name}: members ${members}")
   endif()
 
   execute_process(COMMAND ${AR} x ${ARCHIVE} ${member} WORKING_DIRECTORY ${work}
                   RESULT_VARIABLE failed)
   if(failed)
-    message(FATAL_ERROR "${AR} cannot take ${member} out of ${ARCHIVE}")
+    fail("${AR} cannot take ${member} out of ${ARCHIVE}")
   endif()
   execute_process(COMMAND ${READELF} -SW ${work}/${member} OUTPUT_VARIABLE sections
                   RESULT_VARIABLE failed)
   if(failed)
-    message(FATAL_ERROR "${READELF} cannot read ${member} of ${ARCHIVE}")
+    fail("${READELF} cannot read ${member} of ${ARCHIVE}")
   endif()
   # Only section names that open a name: .rel.text.f and .ARM.exidx.text.f
   # name the section .text.f, which is renamed with them.
@@ -71,14 +78,14 @@ foreach(source ${MEMBERS})
   if(renames)
     execute_process(COMMAND ${OBJCOPY} ${renames} ${work}/${member} RESULT_VARIABLE failed)
     if(failed)
-      message(FATAL_ERROR "${OBJCOPY} cannot rename the sections of ${member} of ${ARCHIVE}")
+      fail("${OBJCOPY} cannot rename the sections of ${member} of ${ARCHIVE}")
     endif()
   endif()
   # r puts the member back in its place; s writes the index anew.
   execute_process(COMMAND ${AR} rs ${ARCHIVE} ${member} WORKING_DIRECTORY ${work}
                   RESULT_VARIABLE failed)
   if(failed)
-    message(FATAL_ERROR "${AR} cannot put ${member} back into ${ARCHIVE}")
+    fail("${AR} cannot put ${member} back into ${ARCHIVE}")
   endif()
 endforeach()
 file(REMOVE_RECURSE ${work})
