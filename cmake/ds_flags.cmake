@@ -7,6 +7,8 @@
 # them. Where the code runs (the instruction and data TCMs) is the
 # linker script's and platform/nds's; cmake/drawing.cmake adds the drawing
 # files' own options on top of these.
+# -g changes no byte of the images: gdb, in the emulator tests and
+# scripts/ds-frames-per-pass, reads and sets the program's variables by it.
 set(DSSPIN_DS_COMPILE_OPTIONS -O2 -g)
 
 # No build type adds flags of its own: each one's flags are emptied here,
