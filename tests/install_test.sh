@@ -43,7 +43,9 @@ host_compiler=(-DCMAKE_CXX_COMPILER="${CXX:-c++}" -DCMAKE_EXE_LINKER_FLAGS="${LD
 
 # only_the_header LIBRARY NM: the library defines, outside its own namespace
 # (dsspin::), exactly the functions <dsspin/draw.h> declares: none of its
-# insides can clash with a name of its user's.
+# insides can clash with a name of its user's. AddressSanitizer's marks of
+# the globals (__odr_asan.NAME, a name reserved to the implementation) are
+# the compiler's, not the library's.
 only_the_header() {
   local library=$1 nm=$2
   local declared defined
@@ -51,7 +53,8 @@ only_the_header() {
     "$source_dir/include/dsspin/draw.h" | grep -oE '[A-Za-z_][A-Za-z0-9_]*\($' | tr -d '(' | sort)
   [ -n "$declared" ] || fail "no function found in dsspin/draw.h"
   defined=$("$nm" -gC --defined-only "$library" | awk 'NF >= 3 { $1 = ""; $2 = ""; print }' |
-    sed 's/^ *//' | { grep -v '^dsspin::' || true; } | sed 's/(.*//' | sort -u) ||
+    sed 's/^ *//' | { grep -v -e '^dsspin::' -e '^__odr_asan\.' || true; } | sed 's/(.*//' |
+    sort -u) ||
     fail "$nm cannot read $library"
   [ "$defined" = "$declared" ] || {
     diff <(echo "$declared") <(echo "$defined") >&2 || true
