@@ -34,12 +34,12 @@ function(dsspin_drawing_library name)
     COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
   # The spans' row loops test an edge's slope every time round: unswitched,
   # the test leaves the loop. Not -O3: on the DS it gained no line and took
-  # more of the instruction TCM (bench/README.md has the measurements).
+  # more of the instruction TCM (bench/notes.md has the measurements).
   set_source_files_properties(${dir}/rotated/spans.cpp ${dir}/draw.cpp PROPERTIES
     COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-funswitch-loops>)
   # No memcpy either. The DS's own kernel, whose picture runs are unrolled
   # by hand, at -O3, which times best on the DS of the levels tried
-  # (scripts/ds-frames-per-pass; bench/README.md).
+  # (scripts/ds-frames-per-pass; bench/notes.md).
   set_source_files_properties(${dir}/rotated/stepped_kernel.cpp PROPERTIES
     COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns;-O3>")
   # On the DS (the bare-metal ARM build, linked with platform/nds/arm9.ld)

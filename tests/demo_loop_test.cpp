@@ -50,9 +50,9 @@ TEST_F(Wait, CountsVerticalBlanks)
 {
     const u16 frames[] = {0, 1, 2, 65535};
     for (u16 milliSecs : frames) {
-        uint64_t before = host::vblankCount();
+        uint64_t before = model::vblankCount();
         wait(milliSecs);
-        EXPECT_EQ(host::vblankCount() - before, milliSecs);
+        EXPECT_EQ(model::vblankCount() - before, milliSecs);
     }
 }
 

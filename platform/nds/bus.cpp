@@ -1,6 +1,6 @@
 // The bus on the DS: each access is one volatile load or store of its
 // width, which the ARM946E-S issues as is to the uncached I/O region.
-#include "bus.h"
+#include "backend.h"
 
 void busWrite8(u32 address, u8 value) { *(volatile u8*)address = value; }
 void busWrite16(u32 address, u16 value) { *(volatile u16*)address = value; }
