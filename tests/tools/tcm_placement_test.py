@@ -35,6 +35,8 @@ IMAGES = {
     "bench/nds/dsspin-reference": ([], [], True),
     "drawing_probe/drawing_probe": (RENDERER, ["drawRotatedBitMap", "drawBitmapWithBlanks",
                                                "drawLine", "drawBall", "drawBackBall"], False),
+    "dsspin-bench": (RENDERER, ["drawRotatedBitMap", "drawBitmapWithBlanks", "drawLine", "drawBall",
+                                "drawBackBall"], True),
     "examples/dsspin-blanks": (RENDERER, ["drawBitmapWithBlanks", "drawRotatedBitMap"], True),
     "examples/dsspin-lines": (["draw.cpp"], ["drawLine"], False),
     "examples/dsspin-balls": (["draw.cpp"], ["drawBall", "drawBackBall"], False),
