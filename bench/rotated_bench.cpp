@@ -98,7 +98,7 @@ int main(int argc, char** argv)
         return 0;
     std::printf("\nPer call, averaged over one turn (fastest repetition): renderer (%s kernel) "
                 "%.2f us",
-                rotatedKernelInUse(), renderer / 1e3);
+                dsspin::detail::rotatedKernelInUse(), renderer / 1e3);
     for (const char* other : {"literal", "reference", "pixman"}) {
         double time = perCall(other);
         if (time > 0)
