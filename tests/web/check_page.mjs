@@ -110,7 +110,8 @@ async function checkOpenedAsFile() {
   const { page } = await openPage(browser, `file://${options.site}/index.html`);
   await waitUntilStopped(page, 5000);
   const message = await page.evaluate(() => document.getElementById("status").textContent);
-  if (!message.includes("must be served") || !message.includes("scripts/serve-web"))
+  if (!message.includes("must be served") || !message.includes("dsspin-serve-web") ||
+      !message.includes("scripts/serve-web"))
     fail(`opened as a file, the page says "${message}"`);
   await page.close();
 }
