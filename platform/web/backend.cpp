@@ -72,6 +72,7 @@ EM_JS(int, pageOptionsLength, (), { return lengthBytesUTF8(Module.dsspinOptions.
 EM_JS(void, pageOptions, (char* buffer, int size), {
     stringToUTF8(Module.dsspinOptions.join("\n"), buffer, size);
 });
+EM_JS(void, pageSettings, (bool paced, double stopsAt), { Module.dsspinSettings(paced, stopsAt); });
 // clang-format on
 
 // Only trivially constructed state: it is set by the start-up, which runs
@@ -133,6 +134,8 @@ __attribute__((constructor)) void initSystem()
         model::fatal("cannot create video memory: %s", error.c_str());
     device.paced = line.device.paced;
     device.powerOffAtFrame = line.device.powerOffAtFrame;
+    // The page shows what the device runs with, as the device took it.
+    pageSettings(device.paced, static_cast<double>(device.powerOffAtFrame));
     device.poweredOnAt = emscripten_get_now();
     model::ioPowerOn();
 }
