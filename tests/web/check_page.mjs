@@ -27,10 +27,13 @@ import { fail, launchBrowser, openPage, serve, waitUntilStopped } from "./page.m
 const { values: options } = parseArgs({ options: { site: { type: "string" } } });
 
 const refused = [
-  ["?frames=0", "dsspin: option --frames: '0' is not a whole number of frames, 1 or more"],
-  ["?frames", "dsspin: option --frames needs a value"],
-  ["?bogus", "dsspin: unknown option '--bogus'"],
-  ["?unpaced=1", "dsspin: option --unpaced takes no value"],
+  ["?frames=0", "dsspin: setting frames: '0' is not a whole number of frames, 1 or more"],
+  ["?frames", "dsspin: setting frames needs a value"],
+  ["?frames&unpaced", "dsspin: setting frames needs a value"],
+  ["?frames=", "dsspin: setting frames needs a value"],
+  ["?bogus", "dsspin: unknown setting 'bogus'"],
+  ["?bogus=1", "dsspin: unknown setting 'bogus'"],
+  ["?unpaced=1", "dsspin: setting unpaced takes no value"],
   ["?save-vram=vram.bin", "dsspin: a page takes only ?frames=N and ?unpaced"],
   ["?headless", "dsspin: a page takes only ?frames=N and ?unpaced"],
   ["?%", "dsspin: the address's query '?%' is not valid percent-encoding"],
