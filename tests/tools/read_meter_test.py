@@ -47,6 +47,11 @@ reader = meter_script.load()
 SCRIPT = meter_script.SCRIPT
 
 
+def chunk(kind, body):
+    """A PNG chunk, its CRC right."""
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+
 def data_row(ends, background=0x7C1F):
     """The row after passes 1, 2, ... ending as `ends` says: (blanks the
     pass took, VCOUNT at its end). Pass 1 counts from 0, as after start-up.
@@ -95,9 +100,6 @@ def png(width, height, pixel_of, depth=8, colour=2, filters=(0, 1, 2, 3, 4)):
         rows.append(bytes([kind]) + bytes(out))
         previous = bytes(line)
 
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(
-            ">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth,
                                                              colour, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))
@@ -213,8 +215,6 @@ def rgb_png(rows):
     """An 8-bit RGB PNG of `rows`, unfiltered: quick to make at any size."""
     width = len(rows[0]) // 3
 
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, len(rows), 8, 2, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(b"".join(b"\0" + row for row in rows), 1))
             + chunk(b"IEND", b""))
@@ -341,8 +341,6 @@ class RealMeters(unittest.TestCase):
 
 
 def png_file(header, idat_body=None, extra=b""):
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + extra
             + (chunk(b"IDAT", idat_body) if idat_body is not None else b"") + chunk(b"IEND", b""))
 
@@ -396,7 +394,7 @@ class CommandLine(unittest.TestCase):
             ("bad compressed data", png_file(header, b"\x78\x9c\xff\xff\xff"), "PNG pixel data: "),
             ("an empty file", b"", "dump of 0 bytes"),
             ("a dump one byte long", bytes(192 * 512 + 1), "dump of 98305 bytes"),
-            ("/dev/zero", Path("/dev/zero"), "dump of more bytes"),
+            ("/dev/zero", Path("/dev/zero"), "dump of more than 524288 bytes"),
             # Sparse files, refused by their size before a byte of them is read.
             ("a dump of 1 GiB", (b"", 1 << 30), "dump of 1073741824 bytes"),
             ("a PNG of 1 GiB", (b"\x89PNG\r\n\x1a\n", 1 << 30), "a PNG of 1073741824 bytes"),
