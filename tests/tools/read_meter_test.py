@@ -308,6 +308,8 @@ class RealMeters(unittest.TestCase):
             ("scaled by 3/2", nearest(png, 3, 2), 118, "screenshot is 384 x 576"),
             ("scaled by 2, smoothed", smoothed_twice(png), 118,
              "at scale 2, the DS pixel at column 3 of row 99 of the lower screen is not one colour"),
+            ("scaled by 2, shifted by one of its pixels", [black + r[:-3] for r in nearest(png, 2)], 118,
+             "at scale 2, the DS pixel at column 0 of row 96 of the lower screen is not one colour"),
             ("scaled by 5, past the largest scale", nearest(png, 5), 118,
              "screenshot is 1280 x 1920; expected 256 x 384"),
             ("a row not yet full, read as full", png, None, "column 1's pass took"),
