@@ -31,13 +31,6 @@ void drawTurn(benchmark::State& state, void (*draw)(float))
         kTurnPasses, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// On a shared machine other work only ever adds time, so the fastest of
-// the repetitions is the steadiest figure of what a call costs.
-double fastest(const std::vector<double>& times)
-{
-    return *std::min_element(times.begin(), times.end());
-}
-
 BENCHMARK_CAPTURE(drawTurn, renderer, drawWithRenderer)->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(drawTurn, literal, drawWithLiteral)->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(drawTurn, reference, drawWithReference)->ComputeStatistics("min", fastest);
