@@ -66,12 +66,13 @@ file(GLOB _dsspin_docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${_dsspin_docs} docs/demo.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES data/icon.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/data)
 # What they link to: the examples' page with its sources and pictures, the
-# tests' and the benchmarks' own.
+# tests' and the benchmarks' pages (with the benchmarks' notes).
 install(FILES examples/README.md examples/blanks.cpp examples/lines.cpp examples/balls.cpp
   examples/blanks.png examples/lines.png examples/balls.png
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES tests/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/tests)
-install(FILES bench/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/bench)
+file(GLOB _dsspin_bench_docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*.md)
+install(FILES ${_dsspin_bench_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR}/bench)
 
 # The manual page, written from the program's own --help and --version.
 set(_dsspin_man ${CMAKE_BINARY_DIR}/dsspin.1)
