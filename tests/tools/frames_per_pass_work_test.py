@@ -20,25 +20,29 @@ script = importlib.util.module_from_spec(spec)
 loader.exec_module(script)
 
 
-def second_run(work):
+def second_run(work, rom):
     # No X server can start: a run that gets past its folder fails soon after.
     return subprocess.run([sys.executable, str(SCRIPT), "--work", str(work), "--xvfb", "false",
-                           str(work / "none.nds")], capture_output=True, text=True, timeout=120)
+                           str(rom)], capture_output=True, text=True, timeout=120)
 
 
 class WorkFolder(unittest.TestCase):
     def test_a_held_folder_turns_the_second_run_away(self):
         with tempfile.TemporaryDirectory() as tmp:
             work = Path(tmp) / "frames-per-pass"
+            # A ROM and its ELF, so that the run gets past its up-front checks.
+            rom = Path(tmp) / "none.nds"
+            for image in (rom, rom.with_suffix(".elf")):
+                image.write_bytes(b"")
             held = script.hold(work)
-            run = second_run(work)
+            run = second_run(work, rom)
             self.assertEqual(run.returncode, 1)
             self.assertIn(f"another ds-frames-per-pass run (pid {os.getpid()}) holds {work}",
                           run.stderr)
             self.assertNotIn("angle", run.stderr)
             self.assertFalse((work / "none").exists(), "the second run wrote into the folder")
             held.close()
-            run = second_run(work)
+            run = second_run(work, rom)
             self.assertNotIn("another ds-frames-per-pass run", run.stderr)
             self.assertTrue((work / "none").exists(), "the run did not start once free")
 
