@@ -35,9 +35,11 @@ public:
     bool finish(std::string& why);
     // Takes the target's name. The last step: nothing after it can fail.
     bool publish(std::string& why);
-    void discard();
+    // Leaves nothing; "" or what it could not remove, for a message.
+    std::string discard();
 
 private:
+    bool closeNewFile(std::string& why);
     Place place;
     Temporary temporary;
 };
@@ -46,6 +48,9 @@ private:
 // right after another with the ending signals held back, so that a run is
 // never stopped between them. `why` names the file that failed in `failed`.
 bool publishTogether(NewFile* const* list, size_t count, std::string& why, size_t& failed);
+
+// Discards each of them: "" or what could not be removed, for a message.
+std::string discardAll(NewFile* const* list, size_t count);
 
 // The whole write of one file; on failure nothing is left.
 bool writeWholeFile(const char* path, Links links, const WriteContents& contents,

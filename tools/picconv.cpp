@@ -150,6 +150,7 @@ bool parseSize(const char* text, unsigned& value)
 void writeOutputs(const fs::path (&paths)[3], const std::string& pixels, const std::string& symbol, const std::string& input)
 {
     files::NewFile outputs[3];
+    files::NewFile* const list[3] = {&outputs[0], &outputs[1], &outputs[2]};
     std::string why;
     for (size_t k = 0; k < 3; ++k)
         if (!outputs[k].open(paths[k].c_str(), files::Links::REFUSE, why))
@@ -157,8 +158,7 @@ void writeOutputs(const fs::path (&paths)[3], const std::string& pixels, const s
     const std::string contents[3] = {pixels, assembly(symbol, paths[0], pixels.size()), header(symbol, input)};
     for (size_t k = 0; k < 3; ++k)
         if (!files::writeAll(outputs[k].fd(), contents[k].data(), contents[k].size(), why))
-            fail(paths[k].string() + ": cannot write: " + why);
-    files::NewFile* const list[3] = {&outputs[0], &outputs[1], &outputs[2]};
+            fail(paths[k].string() + ": cannot write: " + why + files::discardAll(list, 3));
     size_t failed = 0;
     if (!files::publishTogether(list, 3, why, failed))
         fail(paths[failed].string() + ": cannot write: " + why);

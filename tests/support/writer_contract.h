@@ -1,0 +1,53 @@
+// What every program that writes files promises, as one table run against
+// each of them (the file writer alone, the device's outputs and frames,
+// the build tools): when a call on the way fails, the run fails with the
+// system's reason, the files it would have replaced stay as they were and
+// no temporary is left; when an ending signal comes while a temporary has
+// a name, the name goes with the run. Each row is run with the file
+// system's unnamed temporaries, without them, and without /proc, where
+// every temporary has a name from the start.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace writer_contract {
+
+namespace fs = std::filesystem;
+
+enum class Environment {
+    OWN, // the file system as it is: unnamed temporaries where it has them
+    NO_TMPFILE, // a file system without O_TMPFILE
+    NO_PROC, // /proc not mounted (a mount namespace of the run's own)
+};
+
+const char* name(Environment environment);
+
+// Why the environment cannot be made here, or "".
+std::string unavailable(Environment environment);
+
+// Whether this machine lets a process make user and mount namespaces.
+bool mountNamespaces();
+
+struct Writer {
+    std::string name;
+    // Shell words that run the program; it writes `targets` in the folder
+    // `out`, and reads what it needs from `in`, both given absolute.
+    std::function<std::string(const fs::path& in, const fs::path& out)> command;
+    std::vector<std::string> targets; // names in `out`
+    bool replaces = true; // false: it only ever makes new files (--record)
+    // True: an ending signal ends it as the signal would. False: it finishes
+    // the write and ends with status 0 (the device powers off).
+    bool signalsEnd = true;
+    std::function<void(const fs::path& in)> prepare = [](const fs::path&) {};
+};
+
+// Every call on a temporary made to fail, one row each.
+void checkFailingCalls(const Writer& writer, Environment environment, const fs::path& scratch);
+
+// Every ending signal delivered as the temporary is flushed.
+void checkEndingSignals(const Writer& writer, Environment environment, const fs::path& scratch);
+
+} // namespace writer_contract
