@@ -38,7 +38,7 @@ protected:
     // Flags set by a test would keep the scratch folder from being removed.
     void TearDown() override
     {
-        std::system(("chattr -R -ai '" + folder.string() + "' 2>/dev/null").c_str());
+        child_process::shell("chattr -R -ai '" + folder.string() + "' 2>/dev/null");
     }
 
     fs::path work() const { return folder / "work"; }
@@ -64,9 +64,8 @@ protected:
             "cd '" + work().string() + "' && '" + DSSPIN_PROGRAM + "' --unpaced --frames 2";
         for (const std::string& argument : arguments)
             command += " '" + argument + "'";
-        command += " 2>'" + errors().string() + "' | cat >/dev/null; exit \\${PIPESTATUS[0]}";
-        const int status = std::system(("bash -c \"" + command + "\"").c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        command += " 2>'" + errors().string() + "' | cat >/dev/null; exit ${PIPESTATUS[0]}";
+        return child_process::shell(command);
     }
     std::string message() const { return child_process::readText(errors()); }
 
@@ -281,8 +280,7 @@ bool unnamedFilesIn(const fs::path& dir)
 
 void chattr(const char* flags, const fs::path& path)
 {
-    ASSERT_EQ(std::system(("chattr " + std::string(flags) + " '" + path.string() + "'").c_str()),
-              0)
+    ASSERT_EQ(child_process::shell("chattr " + std::string(flags) + " '" + path.string() + "'"), 0)
         << flags << " " << path;
 }
 
@@ -407,8 +405,6 @@ int sysctlValue(const char* name)
     return value;
 }
 
-bool mountNamespaces() { return std::system("unshare -rm true >/dev/null 2>&1") == 0; }
-
 // A process id no process has: a child's, once it is gone.
 pid_t deadProcess()
 {
@@ -476,7 +472,7 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
         return "strace -f -o /dev/null -e trace=" + calls + " -e inject=" + calls +
                ":signal=SIGKILL ";
     };
-    const bool tracing = std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
+    const bool tracing = child_process::shell("strace -o /dev/null true >/dev/null 2>&1") == 0;
     const pid_t dead = deadProcess();
     const Case cases[] = {
         {"another user's link in a shared sticky folder",
@@ -525,7 +521,8 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
              }
              EXPECT_EQ(statOf(shared / "v.bin").st_uid, NOBODY) << "the owner was not kept";
          }},
-        {"a file mounted over the target", mountNamespaces() ? "" : "no mount namespace here",
+        {"a file mounted over the target",
+         child_process::mountNamespaces() ? "" : "no mount namespace here",
          [&] {
              std::ofstream(work() / "v.bin") << "old contents";
              std::ofstream(victim) << "precious";
@@ -609,9 +606,9 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
                                     errors().string() + "' >/dev/null";
         std::ofstream(folder / "script") << command;
         const int status =
-            std::system(("bash '" + (folder / "script").string() + "' 2>/dev/null").c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-        EXPECT_EQ(WEXITSTATUS(status), c.status) << message();
+            child_process::shell("bash '" + (folder / "script").string() + "' 2>/dev/null");
+        ASSERT_NE(status, -1) << "no end within a minute";
+        EXPECT_EQ(status, c.status) << message();
         EXPECT_NE(message().find(c.message), std::string::npos) << message();
         c.check();
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(work()))

@@ -3,6 +3,7 @@
 // and the fault and a non-zero status, and leaves none of the three
 // outputs (nor a temporary) in either folder; a link, a FIFO or a folder in
 // an output's place is refused and left as it was.
+#include "support/child_process.h"
 #include "support/inode_flags.h"
 #include "support/scratch.h"
 #include "support/small_disk.h"
@@ -81,9 +82,8 @@ TEST_F(PicconvFiles, MissingOutputFolderLeavesNothing)
         {headers, folder / "no-headers", folder / "no-headers" / "screen_img_bin.h"},
     };
     for (const auto& c : cases) {
-        int status = std::system(command(picture, c.dataDir, c.headerDir, errors).c_str());
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_NE(WEXITSTATUS(status), 0) << c.named;
+        const int status = child_process::shell(command(picture, c.dataDir, c.headerDir, errors));
+        EXPECT_TRUE(status > 0 && status < 128) << c.named;
         const std::string message = readText(errors);
         EXPECT_NE(message.find(c.named.string()), std::string::npos) << message;
         EXPECT_NE(message.find("cannot create: No such file or directory"), std::string::npos)
@@ -121,9 +121,7 @@ TEST_F(PicconvFiles, RefusesToReplaceWhatIsNotAPlainFile)
         c.make(header, target);
         const fs::file_type before = fs::symlink_status(header).type();
 
-        int status = std::system(command(picture, out, out, errors).c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << c.name;
-        EXPECT_EQ(WEXITSTATUS(status), 1) << c.name;
+        EXPECT_EQ(child_process::shell(command(picture, out, out, errors)), 1) << c.name;
         const std::string message = readText(errors);
         EXPECT_NE(message.find(header.string() + ": cannot create: " + c.message),
                   std::string::npos)
@@ -152,8 +150,6 @@ TEST_F(PicconvFiles, FullDiskLeavesNothing)
     EXPECT_EQ(message.find(".dsspin-"), std::string::npos) << "names the temporary: " << message;
     EXPECT_TRUE(isEmpty(copy)) << "an output or a temporary is left";
 }
-
-bool mountNamespaces() { return std::system("unshare -rm true >/dev/null 2>&1") == 0; }
 
 // Outputs that cannot all be replaced: every one is checked before any is,
 // so a run refused for its header leaves the pixels and the assembler file
@@ -186,11 +182,12 @@ TEST_F(PicconvFiles, HostileOutputsLeaveEveryOutputAsItWas)
          root && chattrWorksIn(folder) ? "" : "chattr needs root and inode flags",
          [&] {
              earlierRun();
-             ASSERT_EQ(std::system(("chattr +i '" + h.string() + "'").c_str()), 0);
+             ASSERT_EQ(child_process::shell("chattr +i '" + h.string() + "'"), 0);
          },
          converter, 1, h.string() + ": cannot create: it is immutable",
-         [&] { std::system(("chattr -i '" + h.string() + "'").c_str()); }},
-        {"a header mounted over", mountNamespaces() ? "" : "no mount namespace here",
+         [&] { child_process::shell("chattr -i '" + h.string() + "'"); }},
+        {"a header mounted over",
+         child_process::mountNamespaces() ? "" : "no mount namespace here",
          [&] {
              earlierRun();
              std::ofstream(victim) << "precious";
@@ -241,9 +238,9 @@ TEST_F(PicconvFiles, HostileOutputsLeaveEveryOutputAsItWas)
         fs::create_directories(out);
         c.make();
         std::ofstream(folder / "script") << "cd '" << folder.string() << "' && " << c.script;
-        const int status = std::system(("bash '" + (folder / "script").string() + "'").c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-        EXPECT_EQ(WEXITSTATUS(status), c.status) << readText(errors);
+        const int status = child_process::shell("bash '" + (folder / "script").string() + "'");
+        ASSERT_NE(status, -1) << "no end within a minute";
+        EXPECT_EQ(status, c.status) << readText(errors);
         EXPECT_NE(readText(errors).find(c.message), std::string::npos) << readText(errors);
         for (const fs::path& p : {bin, s}) {
             if (c.status != 0) {
@@ -278,10 +275,8 @@ TEST_F(PicconvFiles, EndingSignalsLeaveNoTemporary)
             }
             usleep(5000 * wait);
             kill(pid, signal);
-            int status = 0;
-            waitpid(pid, &status, 0);
-            ASSERT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == signal
-                                            : WEXITSTATUS(status) == 0);
+            const int status = child_process::ending(pid);
+            ASSERT_TRUE(status == 128 + signal || status == 0) << status;
             int replaced = 0;
             for (const char* name : {"pic.bin", "pic.s", "pic.h"})
                 replaced += readText(out / name) != "old";

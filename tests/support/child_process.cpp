@@ -35,7 +35,10 @@ pid_t start(const char* program, const Launch& launch)
     _exit(127);
 }
 
-int finish(pid_t pid)
+namespace {
+
+// The wait status, or -1 once the deadline passed (the child killed).
+int waitWithDeadline(pid_t pid)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     int status = 0;
@@ -47,8 +50,34 @@ int finish(pid_t pid)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
 }
+
+} // namespace
+
+int finish(pid_t pid)
+{
+    const int status = waitWithDeadline(pid);
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int ending(pid_t pid)
+{
+    const int status = pid < 0 ? -1 : waitWithDeadline(pid);
+    return status == -1 ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int shell(const std::string& command)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/bash", "bash", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return ending(pid);
+}
+
+bool mountNamespaces() { return shell("unshare -rm true >/dev/null 2>&1") == 0; }
 
 int run(const char* program, const Launch& launch) { return finish(start(program, launch)); }
 

@@ -28,6 +28,20 @@ int finish(pid_t pid);
 // Runs to the end: finish(start(...)).
 int run(const char* program, const Launch& launch);
 
+// The status of a child this process started itself, as a shell gives it
+// (128 + N for a death by signal N), or -1 when it did not end within a
+// minute (it is killed then).
+int ending(pid_t pid);
+
+// Runs `command` with bash, its stdio the test's own, under the same
+// deadline: the status as a shell gives it (128 + N for a death by signal
+// N), or -1 when it did not end within a minute.
+int shell(const std::string& command);
+
+// Whether this machine lets a process make user and mount namespaces
+// (unshare -rm), for the tests that mount what they need in their own.
+bool mountNamespaces();
+
 std::string readText(const std::filesystem::path& path);
 
 } // namespace child_process

@@ -109,14 +109,6 @@ const char* name(Environment environment)
                                                     : "no_proc";
 }
 
-bool mountNamespaces()
-{
-    child_process::Launch launch;
-    launch.arguments = {"-c", "exec unshare -rm true"};
-    launch.errors = "/dev/null";
-    return child_process::run("/bin/bash", launch) == 0;
-}
-
 std::string unavailable(Environment environment)
 {
     if (environment != Environment::NO_PROC)
@@ -124,7 +116,7 @@ std::string unavailable(Environment environment)
 #ifdef __SANITIZE_ADDRESS__
     return "AddressSanitizer reads /proc as the program starts";
 #else
-    return mountNamespaces() ? "" : "no mount namespace here";
+    return child_process::mountNamespaces() ? "" : "no mount namespace here";
 #endif
 }
 

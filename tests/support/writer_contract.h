@@ -28,9 +28,6 @@ const char* name(Environment environment);
 // Why the environment cannot be made here, or "".
 std::string unavailable(Environment environment);
 
-// Whether this machine lets a process make user and mount namespaces.
-bool mountNamespaces();
-
 struct Writer {
     std::string name;
     // Shell words that run the program; it writes `targets` in the folder

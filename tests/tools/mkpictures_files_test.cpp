@@ -2,6 +2,7 @@
 // writes files: a write that fails says why and leaves every picture as it
 // was (never a picture cut short in place), and a link in a picture's place
 // is refused, not written through.
+#include "support/child_process.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -58,9 +59,7 @@ TEST(MkpicturesFiles, FailedWritesLeaveEveryPictureAsItWas)
         c.make();
         const std::string command = std::string(c.limit) + "exec '" + MKPICTURES + "' '" +
                                     data.string() + "' >/dev/null 2>'" + errors.string() + "'";
-        const int status = std::system(("bash -c \"" + command + "\"").c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-        EXPECT_EQ(WEXITSTATUS(status), c.status) << readText(errors);
+        EXPECT_EQ(child_process::shell(command), c.status) << readText(errors);
         EXPECT_NE(readText(errors).find(c.message), std::string::npos) << readText(errors);
         EXPECT_EQ(readText(victim), "precious") << "written through the link";
         for (const char* name : PICTURES) {

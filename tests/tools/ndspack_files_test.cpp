@@ -1,5 +1,6 @@
 // The packer's files on hostile ground: an output path that names something
 // other than a regular file, inputs without end, and writes that fail.
+#include "support/child_process.h"
 #include "support/small_disk.h"
 #include "tools/ndspack_run.h"
 
@@ -203,7 +204,7 @@ TEST_F(NdsPack, HostileOutputsAreRefusedBeforeAnyWrite)
                    arm7 = write("a7.bin", pattern(0x40, 2));
     const fs::path shared = dir / "shared", victim = dir / "victim", err = dir / "errors";
     const bool root = geteuid() == 0;
-    const bool namespaces = std::system("unshare -rm true >/dev/null 2>&1") == 0;
+    const bool namespaces = child_process::mountNamespaces();
     const std::string longName(static_cast<size_t>(pathconf(dir.c_str(), _PC_NAME_MAX)), 'n');
     const auto packer = [&](const fs::path& out) {
         return std::string(NDSPACK) + " " + standardArgs(arm9, arm7, out);
@@ -240,9 +241,9 @@ TEST_F(NdsPack, HostileOutputsAreRefusedBeforeAnyWrite)
         write("victim", {'v'});
         if (c.status != 0)
             write("shared/out.nds", {'o', 'l', 'd'});
-        const int status = std::system((c.command + " 2>" + shellQuoted(err.string())).c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << c.what;
-        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.what << ": " << readText(err);
+        const int status = child_process::shell(c.command + " 2>" + shellQuoted(err.string()));
+        ASSERT_NE(status, -1) << c.what;
+        EXPECT_EQ(status, c.status) << c.what << ": " << readText(err);
         EXPECT_NE(readText(err).find(c.message), std::string::npos)
             << c.what << ": " << readText(err);
         EXPECT_EQ(readText(victim), "v") << c.what;
@@ -277,10 +278,8 @@ TEST_F(NdsPack, EndingSignalsLeaveNoTemporary)
             }
             usleep(1000 * wait);
             kill(pid, signal);
-            int status = 0;
-            waitpid(pid, &status, 0);
-            ASSERT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == signal
-                                            : WEXITSTATUS(status) == 0);
+            const int status = child_process::ending(pid);
+            ASSERT_TRUE(status == 128 + signal || status == 0) << status;
             const uintmax_t size = fs::file_size(dir / "out.nds");
             EXPECT_TRUE(size == 3 || size > kLargestBinary) << size << " bytes";
             EXPECT_EQ(strayFiles({"a9.bin", "a7.bin", "out.nds"}), std::vector<std::string>{});
