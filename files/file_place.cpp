@@ -262,6 +262,27 @@ bool locateOutput(const char* path, Links links, Place& place, std::string& why)
     return regularFile(info, why) && replaceable(place, why);
 }
 
+bool locateNewFile(int folder, const char* name, Place& place, std::string& why)
+{
+    place.close();
+    place.folder = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    struct stat info;
+    if (place.folder < 0 || fstat(place.folder, &place.folderInfo) != 0) {
+        why = reason(errno);
+        return false;
+    }
+    place.name = name;
+    if (fstatat(place.folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        why = reason(EEXIST);
+        return false;
+    }
+    if (errno != ENOENT) {
+        why = reason(errno);
+        return false;
+    }
+    return replaceable(place, why);
+}
+
 std::string folderRefusal(const Place& place, int error)
 {
     struct stat folder;

@@ -33,16 +33,20 @@ bool keepOwnerAndMode(int fd, const struct stat& old, std::string& why)
 }
 
 // A temporary named from the start takes a new file's name only while the
-// name is still free, as an unnamed one does.
+// name is still free, as an unnamed one does: where the file system has no
+// RENAME_NOREPLACE, by a link, which never replaces a name either.
 bool renameInto(const Place& place, const std::string& temporary)
 {
     const char* from = temporary.c_str();
     const char* to = place.name.c_str();
-    if (!place.exists && renameat2(place.folder, from, place.folder, to, RENAME_NOREPLACE) == 0)
+    if (place.exists)
+        return renameat(place.folder, from, place.folder, to) == 0;
+    if (renameat2(place.folder, from, place.folder, to, RENAME_NOREPLACE) == 0)
         return true;
-    if (!place.exists && errno != EINVAL)
+    if (errno != EINVAL || linkat(place.folder, from, place.folder, to, 0) != 0)
         return false;
-    return renameat(place.folder, from, place.folder, to) == 0;
+    unlinkat(place.folder, from, 0);
+    return true;
 }
 
 } // namespace
@@ -51,6 +55,12 @@ bool NewFile::open(const char* path, Links links, std::string& why)
 {
     discard();
     return locateOutput(path, links, place, why) && createTemporary(place, temporary, why);
+}
+
+bool NewFile::openNew(int folder, const char* name, std::string& why)
+{
+    discard();
+    return locateNewFile(folder, name, place, why) && createTemporary(place, temporary, why);
 }
 
 bool NewFile::finish(std::string& why)
@@ -159,14 +169,28 @@ bool writeAll(int fd, const void* data, size_t size, std::string& why)
     return true;
 }
 
-bool writeWholeFile(const char* path, Links links, const WriteContents& contents, std::string& why)
+namespace {
+
+bool writeOpened(NewFile& file, bool opened, const WriteContents& contents, std::string& why)
 {
-    NewFile file;
-    if (file.open(path, links, why) && contents(file.fd(), why) && file.finish(why) &&
-        file.publish(why))
+    if (opened && contents(file.fd(), why) && file.finish(why) && file.publish(why))
         return true;
     why += file.discard();
     return false;
+}
+
+} // namespace
+
+bool writeWholeFile(const char* path, Links links, const WriteContents& contents, std::string& why)
+{
+    NewFile file;
+    return writeOpened(file, file.open(path, links, why), contents, why);
+}
+
+bool writeNewFile(int folder, const char* name, const WriteContents& contents, std::string& why)
+{
+    NewFile file;
+    return writeOpened(file, file.openNew(folder, name, why), contents, why);
 }
 
 bool checkWholeFileWrite(const char* path, Links links, std::string& why)

@@ -29,6 +29,8 @@ public:
     NewFile& operator=(const NewFile&) = delete;
 
     bool open(const char* path, Links links, std::string& why);
+    // A new file `name` in an open folder, which never replaces a name.
+    bool openNew(int folder, const char* name, std::string& why);
     int fd() const { return temporary.fd; }
     // Flushed to the disk, with the mode (and owner and group, where this
     // process may set them) of the file it replaces.
@@ -55,6 +57,10 @@ std::string discardAll(NewFile* const* list, size_t count);
 // The whole write of one file; on failure nothing is left.
 bool writeWholeFile(const char* path, Links links, const WriteContents& contents,
                     std::string& why);
+
+// The whole write of a new file in an open folder: a name already there,
+// or one that appears meanwhile, is never replaced ("File exists").
+bool writeNewFile(int folder, const char* name, const WriteContents& contents, std::string& why);
 
 // Whether writeWholeFile(path) can succeed now, checked without leaving
 // anything behind; the same reason as the write would give.

@@ -16,6 +16,7 @@
 #include "recorder.h"
 #include "model/pacing.h"
 #include "model/vram.h"
+#include "message.h"
 
 namespace host {
 namespace {
@@ -99,11 +100,11 @@ int writePowerOffFiles()
         status = 1;
     std::string error;
     if (device.options.saveVram && !writeVramDump(device.options.saveVram, error)) {
-        std::fprintf(stderr, "%s: %s\n", model::programName(), error.c_str());
+        report(error);
         status = 1;
     }
     if (device.options.screenshot && !writeScreenshot(device.options.screenshot, presented, error)) {
-        std::fprintf(stderr, "%s: %s\n", model::programName(), error.c_str());
+        report(error);
         status = 1;
     }
     return status;

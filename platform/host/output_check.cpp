@@ -5,11 +5,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "output.h"
+#include "recorder.h"
 #include "whole_file.h"
 
 namespace host {
@@ -186,13 +188,31 @@ bool createOutputs(const CommandLine& line, std::string& error)
     if (!line.device.recordDir)
         return true;
     const std::string dir = withoutTrailingSlashes(line.device.recordDir);
-    if (mkdir(dir.c_str(), 0777) == 0)
-        return true;
-    if (errno != EEXIST) {
+    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
         error = "cannot create folder " + dir + ": " + std::strerror(errno);
         return false;
     }
-    return checkRecordFolder(dir, error);
+    // Held for the whole run, and locked: a run started at the same moment
+    // into the same folder is refused here, whichever made it.
+    const int folder = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        error = "cannot record into " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    if (flock(folder, LOCK_EX | LOCK_NB) != 0) {
+        error = "cannot record into " + dir + ": " +
+                (errno == EWOULDBLOCK ? std::string("another run records into it") : std::strerror(errno));
+        close(folder);
+        return false;
+    }
+    const std::string frame = frameIn(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!frame.empty()) {
+        error = "cannot record into " + dir + ": it already holds frames (" + frame + "); give an empty or a new folder";
+        close(folder);
+        return false;
+    }
+    holdRecordFolder(folder);
+    return true;
 }
 
 } // namespace host

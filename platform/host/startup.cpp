@@ -10,6 +10,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "message.h"
+#include "common/text.h"
 #include "device.h"
 #include "model/fatal.h"
 #include "options.h"
@@ -24,9 +26,9 @@ constexpr const char* HEADLESS_HINT = "Run with --headless to run without a wind
 
 [[noreturn]] void failStart(const std::string& message, const char* hint)
 {
-    std::fprintf(stderr, "%s: %s\n", model::programName(), message.c_str());
+    host::report(message);
     if (hint)
-        std::fprintf(stderr, "%s\n", hint);
+        std::fprintf(stderr, "%s\n", tools::escaped(hint).c_str());
     std::exit(USAGE_ERROR);
 }
 
@@ -35,7 +37,7 @@ constexpr const char* HEADLESS_HINT = "Run with --headless to run without a wind
 [[noreturn]] void printAndExit(const std::string& text)
 {
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", model::programName(), std::strerror(errno));
+        host::report(std::string("cannot write to standard output: ") + std::strerror(errno));
         std::exit(1);
     }
     std::exit(0);
@@ -93,8 +95,9 @@ void endStartUpIfSignalled()
     if (why == host::GiveUp::SIGNALLED)
         endStartUp(endingSignal);
     const char* display = std::getenv("DISPLAY");
-    std::fprintf(stderr, "%s: no display to open the window on (display '%s' does not answer)\n%s\n", model::programName(),
-                 display ? display : "", HEADLESS_HINT);
+    host::report(std::string("no display to open the window on (display '") + (display ? display : "") +
+                 "' does not answer)");
+    std::fprintf(stderr, "%s\n", HEADLESS_HINT);
     _exit(USAGE_ERROR);
 }
 
