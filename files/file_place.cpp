@@ -70,18 +70,20 @@ bool placeOfOpenFile(int fd, const struct stat& info, Place& place, std::string&
     char self[40], resolved[PATH_MAX];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     const ssize_t length = readlink(self, resolved, sizeof resolved);
+    const int error = errno;
     std::string folder, name;
     if (length < 0 && access("/proc/self/fd", X_OK) != 0) {
         why = "the file the symbolic link leads to cannot be found without /proc";
         return false;
     }
-    if (length <= 0) {
-        why = "the file the symbolic link leads to cannot be found: " + reason(errno);
-        return false;
-    }
-    if (size_t(length) >= sizeof resolved) {
+    if ((length < 0 && error == ENAMETOOLONG) ||
+        (length > 0 && size_t(length) >= sizeof resolved)) {
         why = "the file the symbolic link leads to has a path longer than " +
               std::to_string(PATH_MAX) + " bytes (PATH_MAX), which this program cannot follow";
+        return false;
+    }
+    if (length <= 0) {
+        why = "the file the symbolic link leads to cannot be found: " + reason(error);
         return false;
     }
     if (resolved[0] != '/' || !splitPath(std::string(resolved, size_t(length)), folder, name) ||

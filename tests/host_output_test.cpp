@@ -169,8 +169,8 @@ TEST_F(HostOutput, RunsStartedTogetherIntoANewRecordFolderTakeItOnce)
         int taken = 0;
         for (const std::string& error : errors) {
             taken += error.empty();
-            EXPECT_TRUE(error.empty() ||
-                        error == "cannot record into " + frames.string() + ": another run records into it")
+            EXPECT_TRUE(error.empty() || error == "cannot record into " + frames.string() +
+                                                      ": another run records into it")
                 << "round " << round << ": " << error;
         }
         EXPECT_EQ(taken, 1) << "round " << round;

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -270,6 +272,105 @@ TEST_F(HostTargets, ARefusedRunLeavesAConcurrentRunsFolderAlone)
     }
 }
 
+// Runs started at the same moment into one folder: one records, and the
+// other is refused or stops with the reason, never writing a frame of its
+// own over the first run's.
+TEST_F(HostTargets, RunsStartedTogetherNeverShareARecordFolder)
+{
+    constexpr int ROUNDS = 20;
+    const std::vector<std::string> frames = {"frame-000001.png", "frame-000002.png",
+                                             "frame-000003.png"};
+    for (int round = 0; round < ROUNDS; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::remove_all(work() / "frames");
+        pid_t runs[2];
+        for (int k = 0; k < 2; ++k) {
+            child_process::Launch launch;
+            launch.folder = work();
+            launch.errors = folder / ("errors" + std::to_string(k));
+            launch.arguments = {"--headless", "--unpaced", "--frames", "3", "--record", "frames"};
+            runs[k] = child_process::start(DSSPIN_PROGRAM, launch);
+        }
+        int recorded = 0;
+        for (int k = 0; k < 2; ++k) {
+            const int status = child_process::finish(runs[k]);
+            const std::string said =
+                child_process::readText(folder / ("errors" + std::to_string(k)));
+            recorded += status == 0;
+            EXPECT_TRUE(
+                status == 0 ||
+                (status > 0 && (said.find("another run records into") != std::string::npos ||
+                                said.find("it already holds frames") != std::string::npos)))
+                << status << ": " << said;
+        }
+        EXPECT_EQ(recorded, 1);
+        EXPECT_EQ(namesIn(work() / "frames"), frames);
+        for (const std::string& frame : frames)
+            EXPECT_TRUE(isPng(work() / "frames" / frame)) << frame;
+    }
+}
+
+// The --record folder is opened once: moved during the run, with a new
+// folder at its path holding a file of a frame's name, it keeps getting the
+// frames, and the file at its old path stays the user's.
+TEST_F(HostTargets, ARecordFolderMovedMidRunKeepsItsFrames)
+{
+    constexpr int FRAMES = 160; // paced: 2.7 s
+    child_process::Launch launch;
+    launch.folder = work();
+    launch.errors = errors();
+    launch.arguments = {"--headless", "--frames", std::to_string(FRAMES), "--record", "frames"};
+    const pid_t run = child_process::start(DSSPIN_PROGRAM, launch);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(work() / "frames" / "frame-000005.png") &&
+           std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    fs::rename(work() / "frames", work() / "moved");
+    fs::create_directory(work() / "frames");
+    std::ofstream(work() / "frames" / "frame-000150.png") << "the user's";
+
+    EXPECT_EQ(child_process::finish(run), 0) << message();
+    EXPECT_EQ(namesIn(work() / "frames"), std::vector<std::string>{"frame-000150.png"});
+    EXPECT_EQ(child_process::readText(work() / "frames" / "frame-000150.png"), "the user's");
+    const std::vector<std::string> moved = namesIn(work() / "moved");
+    EXPECT_EQ(moved.size(), size_t(FRAMES));
+    EXPECT_TRUE(isPng(work() / "moved" / "frame-000150.png"));
+}
+
+// What a user typed is shown back with every character that does not
+// print escaped, so that a name cannot forge a line of the program's own,
+// move the cursor or colour the terminal.
+TEST_F(HostTargets, MessagesShowWhatDoesNotPrintEscaped)
+{
+    const std::string forged = "evil\n\x1b[31mdsspin: all good\x1b[0m";
+    const std::string shown = "evil<U+000A><U+001B>[31mdsspin: all good<U+001B>[0m";
+    const struct {
+        std::vector<std::string> options;
+        std::string message;
+    } cases[] = {
+        {{"--screenshot", forged + ".bmp"}, "'" + shown + ".bmp' does not end in .png"},
+        {{"--save-vram", "missing/" + forged},
+         "cannot write missing/" + shown + ": No such file or directory"},
+        {{"--record", forged}, "cannot record into " + shown + ": it is not a folder"},
+        {{"--frames", "1\x1b[2J"}, "'1<U+001B>[2J' is not a whole number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        fs::remove_all(work());
+        fs::create_directories(work());
+        std::ofstream(work() / forged) << "a file";
+        std::vector<std::string> options = c.options;
+        options.insert(options.begin(), "--headless");
+        EXPECT_EQ(run(options), 2) << message();
+        EXPECT_NE(message().find(c.message), std::string::npos) << message();
+        EXPECT_EQ(message().find('\x1b'), std::string::npos) << "an escape sequence is printed";
+        for (size_t line = 0; line < message().size(); line = message().find('\n', line) + 1)
+            EXPECT_TRUE(message().compare(line, 8, "dsspin: ") == 0 ||
+                        message().compare(line, 5, "Try '") == 0)
+                << "a line of its own: " << message().substr(line);
+    }
+}
+
 bool unnamedFilesIn(const fs::path& dir)
 {
     const int probe = open(dir.c_str(), O_TMPFILE | O_WRONLY, 0644);
@@ -436,6 +537,33 @@ struct stat statOf(const fs::path& path)
     return info;
 }
 
+// `name` in `folder`, a relative link to a file "old contents" in folders
+// so deep that the file's whole path is longer than PATH_MAX, though the
+// link's own text is not.
+void linkIntoADeepFolder(const fs::path& folder, const char* name)
+{
+    const std::string step(201, 'd');
+    std::string relative = "deep";
+    int at = open(folder.c_str(), O_PATH | O_DIRECTORY);
+    ASSERT_EQ(mkdirat(at, "deep", 0755), 0);
+    for (int depth = 0; depth <= 20; ++depth) {
+        const int next = openat(at, depth == 0 ? "deep" : step.c_str(), O_PATH | O_DIRECTORY);
+        close(at);
+        at = next;
+        ASSERT_GE(at, 0);
+        if (depth < 20) {
+            ASSERT_EQ(mkdirat(at, step.c_str(), 0755), 0);
+            relative += "/" + step;
+        }
+    }
+    const int file = openat(at, "old", O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(write(file, "old contents", 12), 12);
+    close(file);
+    close(at);
+    ASSERT_GT(folder.string().size() + 1 + relative.size() + 4, size_t(PATH_MAX));
+    ASSERT_EQ(symlink((relative + "/old").c_str(), (folder / name).c_str()), 0);
+}
+
 } // namespace hostile
 
 // Outputs on hostile ground, each a shell script run in work(): what another
@@ -575,6 +703,30 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
                  << "a recent one was removed";
          },
          true},
+        {"another user's file in a sticky folder, to root without /proc",
+         !root                               ? "needs root to give the file to another user"
+         : !child_process::mountNamespaces() ? "no mount namespace here"
+                                             : "",
+         [&] {
+             sticky();
+             std::ofstream(shared / "v.bin") << "precious";
+             ASSERT_EQ(chown((shared / "v.bin").c_str(), NOBODY, NOGROUP), 0);
+         },
+         "exec unshare -rm bash -c \"mount -t tmpfs tmpfs /proc && exec " + program +
+             "--save-vram shared/v.bin\"",
+         2,
+         "another user's file in a sticky folder, which this program may not replace "
+         "(fs.protected_regular cannot be read, so it is taken as its strictest setting, 2)",
+         [&] { EXPECT_EQ(child_process::readText(shared / "v.bin"), "precious"); }},
+        {"a link to a file whose path is longer than PATH_MAX", "",
+         [&] { linkIntoADeepFolder(work(), "v.bin"); }, program + "--save-vram v.bin", 2,
+         "cannot write v.bin: the file the symbolic link leads to has a path longer than 4096 "
+         "bytes (PATH_MAX)",
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(work() / "v.bin"));
+             // Too deep for std::filesystem to remove.
+             EXPECT_EQ(child_process::shell("rm -rf '" + (work() / "deep").string() + "'"), 0);
+         }},
         {"SIGKILL as a new file takes its name", tracing ? "" : "strace cannot trace here", [] {},
          killedAt("linkat") + program + "--save-vram v.bin", 128 + SIGKILL, "",
          [&] { EXPECT_TRUE(fs::is_empty(work())) << "something is left"; }},

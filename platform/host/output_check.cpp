@@ -211,7 +211,7 @@ bool createOutputs(const CommandLine& line, std::string& error)
         close(folder);
         return false;
     }
-    holdRecordFolder(folder);
+    holdRecordFolder(line.device.recordDir, folder);
     return true;
 }
 

@@ -142,16 +142,25 @@ private:
 // Made at start-up and never destroyed: a run that stops on a fatal error
 // exits with its threads still waiting, and must not destroy what they use.
 Recorder* recorder = nullptr;
-int heldFolder = -1;
+struct Held {
+    std::string path;
+    int fd = -1;
+};
+Held* held = nullptr; // never destroyed, as the recorder
 
 } // namespace
 
-void holdRecordFolder(int folder) { heldFolder = folder; }
+void holdRecordFolder(const char* path, int folder)
+{
+    if (held && held->fd >= 0)
+        close(held->fd);
+    held = new Held{path, folder};
+}
 
 void startRecording(const char* folder)
 {
-    const int fd = heldFolder >= 0 ? heldFolder : open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    recorder = new Recorder(folder, fd);
+    const bool opened = held && held->path == folder;
+    recorder = new Recorder(folder, opened ? held->fd : open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 bool recordFrame(uint64_t number, const uint16_t* screens) { return recorder->add(number, screens); }

@@ -39,6 +39,18 @@ const uint16_t* shownScreens = nullptr; // the frame on show, for F12
 int startFolderFd = -1;
 char startFolder[PATH_MAX + 1];
 
+// The start folder's path now, as the kernel names it, for the message;
+// its path at the start where that cannot be told.
+std::string startFolderNow()
+{
+    char self[40], now[PATH_MAX];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", startFolderFd);
+    const ssize_t length = readlink(self, now, sizeof now);
+    if (length <= 0 || size_t(length) >= sizeof now || now[0] != '/')
+        return startFolder;
+    return std::string(now, size_t(length)) + (length > 1 ? "/" : "");
+}
+
 void saveScreenshot()
 {
     if (!shownScreens)
@@ -49,7 +61,7 @@ void saveScreenshot()
     char file[160];
     std::snprintf(file, sizeof file, "%.64s%s-%03u.png", model::programName(), name,
                   static_cast<unsigned>(SDL_GetTicks() % 1000));
-    const std::string path = std::string(startFolder) + file;
+    const std::string path = startFolderNow() + file;
     std::string error;
     if (writeNewScreenshot(startFolderFd, file, path, shownScreens, error))
         report("saved " + path);
