@@ -385,61 +385,15 @@ void chattr(const char* flags, const fs::path& path)
         << flags << " " << path;
 }
 
-// Append-only folders take new names but never lose one; immutable files
-// never change. The start-up check says what the write would meet, before
-// the run, and leaves nothing (no probe file).
-TEST_F(HostTargets, FilesThatCannotChangeAreRefusedAtTheStart)
+// New frames go into an append-only folder as new files do. (What the
+// power-off files may replace is the writer's table,
+// support/writer_contract.h, which runs against the device too.)
+TEST_F(HostTargets, FramesGoIntoAnAppendOnlyFolder)
 {
     if (geteuid() != 0 || !chattrWorksIn(folder))
         GTEST_SKIP() << "chattr needs root and a file system that keeps inode flags";
-    const struct {
-        const char* name;
-        bool existing;
-        const char* targetFlags; // chattr on the target, or none
-        const char* folderFlags; // chattr on work(), or none
-        int status;
-        const char* message;
-    } cases[] = {
-        // Where the file system has no unnamed files, the named temporary
-        // could not be removed from such a folder, so the write is refused.
-        {"new file, append-only folder", false, nullptr, "+a", unnamedFilesIn(folder) ? 0 : 2,
-         unnamedFilesIn(folder) ? "" : "a temporary in it could not be removed"},
-        {"existing file, append-only folder", true, nullptr, "+a", 2,
-         "its folder is append-only, so the file in it cannot be replaced"},
-        {"immutable file", true, "+i", nullptr, 2, "it is immutable"},
-        {"append-only file", true, "+a", nullptr, 2, "it is append-only"},
-        {"new file, immutable folder", false, nullptr, "+i", 2, "its folder is immutable"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        chattr("-R -ai", work());
-        fs::remove_all(work());
-        fs::create_directories(work());
-        const fs::path target = work() / "v.bin";
-        if (c.existing)
-            std::ofstream(target) << "old contents";
-        if (c.targetFlags)
-            chattr(c.targetFlags, target);
-        if (c.folderFlags)
-            chattr(c.folderFlags, work());
-
-        EXPECT_EQ(run({"--headless", "--save-vram", "v.bin"}), c.status) << message();
-        EXPECT_NE(message().find(c.message), std::string::npos) << message();
-        const std::vector<std::string> expected = c.existing || c.status == 0
-                                                      ? std::vector<std::string>{"v.bin"}
-                                                      : std::vector<std::string>{};
-        EXPECT_EQ(namesIn(work()), expected) << "something is left";
-        if (c.status == 0) {
-            EXPECT_TRUE(holdsOutput("--save-vram", target));
-        } else if (c.existing) {
-            EXPECT_EQ(child_process::readText(target), "old contents");
-        }
-    }
-
-    // New frames go into an append-only folder as new files do.
     if (!unnamedFilesIn(folder))
-        return;
-    chattr("-R -ai", work());
+        GTEST_SKIP() << "no unnamed files here, so a temporary could not be removed from it";
     fs::create_directory(work() / "frames");
     chattr("+a", work() / "frames");
     EXPECT_EQ(run({"--headless", "--record", "frames"}), 0) << message();
@@ -495,17 +449,6 @@ TEST_F(HostTargets, RefusedRunsLeaveNothingBehind)
 
 namespace hostile {
 
-constexpr uid_t NOBODY = 65534;
-constexpr gid_t NOGROUP = 65534;
-
-int sysctlValue(const char* name)
-{
-    std::ifstream in(std::string("/proc/sys/fs/") + name);
-    int value = -1;
-    in >> value;
-    return value;
-}
-
 // A process id no process has: a child's, once it is gone.
 pid_t deadProcess()
 {
@@ -528,13 +471,6 @@ void makeOld(const fs::path& path)
     const struct timespec times[2] = {{std::time(nullptr) - 120, 0},
                                       {std::time(nullptr) - 120, 0}};
     utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
-}
-
-struct stat statOf(const fs::path& path)
-{
-    struct stat info {};
-    lstat(path.c_str(), &info);
-    return info;
 }
 
 // `name` in `folder`, a relative link to a file "old contents" in folders
@@ -566,16 +502,16 @@ void linkIntoADeepFolder(const fs::path& folder, const char* name)
 
 } // namespace hostile
 
-// Outputs on hostile ground, each a shell script run in work(): what another
-// user left in a shared folder, a target the kernel keeps in place, a
-// folder that is gone, a file system that takes no new files, and what an
-// earlier run killed at the wrong moment left. `skip` says why a case
-// cannot be made on this machine.
-TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
+// The device's outputs on its own hostile ground, each a shell script run
+// in work(): a folder that is gone (its --record folder too), a file system
+// that takes no new files, a link past PATH_MAX, and what an earlier run
+// killed at the wrong moment left. What every writer meets (links, pipes,
+// mounts, other users' files, inode flags) is the writer's table,
+// support/writer_contract.h, which runs against the device too. `skip`
+// says why a case cannot be made on this machine.
+TEST_F(HostTargets, HostileGroundOfItsOwnIsRefusedOrWrittenSafely)
 {
     using namespace hostile;
-    const bool root = geteuid() == 0;
-    const fs::path shared = work() / "shared", victim = folder / "victim";
     const std::string program =
         std::string("'") + DSSPIN_PROGRAM + "' --headless --unpaced --frames 2 ";
     struct Case {
@@ -588,13 +524,6 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
         std::function<void()> check;
         bool temporariesStay = false;
     };
-    const auto sticky = [&] {
-        fs::create_directory(shared);
-        fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
-        std::ofstream(victim) << "precious";
-    };
-    const auto victimUntouched = [&] { EXPECT_EQ(child_process::readText(victim), "precious"); };
-    const int protectedRegular = sysctlValue("protected_regular");
     // strace kills the program with SIGKILL as it makes one of the calls.
     const auto killedAt = [](const std::string& calls) {
         return "strace -f -o /dev/null -e trace=" + calls + " -e inject=" + calls +
@@ -603,65 +532,6 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
     const bool tracing = child_process::shell("strace -o /dev/null true >/dev/null 2>&1") == 0;
     const pid_t dead = deadProcess();
     const Case cases[] = {
-        {"another user's link in a shared sticky folder",
-         !root                                    ? "needs root to give the link to another user"
-         : sysctlValue("protected_symlinks") != 1 ? "fs.protected_symlinks is off here"
-                                                  : "",
-         [&] {
-             sticky();
-             fs::create_symlink(victim, shared / "v.bin");
-             ASSERT_EQ(lchown((shared / "v.bin").c_str(), NOBODY, NOGROUP), 0);
-         },
-         program + "--save-vram shared/v.bin", 2, "(fs.protected_symlinks)",
-         [&] {
-             victimUntouched();
-             EXPECT_TRUE(fs::is_symlink(shared / "v.bin"));
-         }},
-        {"one's own link in a shared sticky folder", "",
-         [&] {
-             sticky();
-             fs::create_symlink(victim, shared / "v.bin");
-         },
-         program + "--save-vram shared/v.bin", 0, "",
-         [&] { EXPECT_TRUE(holdsOutput("--save-vram", victim)); }},
-        {"another user's file in a sticky folder, to that user",
-         !root ? "needs root to run as another user" : "",
-         [&] {
-             sticky();
-             std::ofstream(shared / "v.bin") << "precious";
-         },
-         "exec setpriv --reuid=nobody --regid=nogroup --clear-groups " + program +
-             "--save-vram shared/v.bin",
-         2, "it is another user's file in a sticky folder",
-         [&] { EXPECT_EQ(child_process::readText(shared / "v.bin"), "precious"); }},
-        {"another user's file in a sticky folder, to root",
-         !root ? "needs root to give the file to another user" : "",
-         [&] {
-             sticky();
-             std::ofstream(shared / "v.bin") << "precious";
-             ASSERT_EQ(chown((shared / "v.bin").c_str(), NOBODY, NOGROUP), 0);
-         },
-         program + "--save-vram shared/v.bin", protectedRegular >= 1 ? 2 : 0,
-         protectedRegular >= 1 ? "it is another user's file in a sticky folder" : "",
-         [&] {
-             if (protectedRegular >= 1) {
-                 EXPECT_EQ(child_process::readText(shared / "v.bin"), "precious");
-             }
-             EXPECT_EQ(statOf(shared / "v.bin").st_uid, NOBODY) << "the owner was not kept";
-         }},
-        {"a file mounted over the target",
-         child_process::mountNamespaces() ? "" : "no mount namespace here",
-         [&] {
-             std::ofstream(work() / "v.bin") << "old contents";
-             std::ofstream(victim) << "precious";
-         },
-         "exec unshare -rm bash -c \"mount --bind '" + victim.string() + "' v.bin && exec " +
-             program + "--save-vram v.bin\"",
-         2, "cannot write v.bin: it is a mount point",
-         [&] {
-             victimUntouched();
-             EXPECT_EQ(child_process::readText(work() / "v.bin"), "old contents");
-         }},
         {"a file in a folder that was removed", "", [] {},
          "mkdir gone && cd gone && rmdir ../gone && exec " + program + "--save-vram v.bin", 2,
          "cannot write v.bin: No such file or directory", [] {}},
@@ -670,21 +540,6 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
          "cannot create folder frames: No such file or directory", [] {}},
         {"a file of /proc", "", [] {}, program + "--save-vram /proc/version", 2,
          "cannot write /proc/version: its folder does not take new files", [] {}},
-        {"another user's file, replaced by root",
-         !root ? "needs root to give the file to another user" : "",
-         [&] {
-             std::ofstream(work() / "v.bin") << "old contents";
-             ASSERT_EQ(chown((work() / "v.bin").c_str(), NOBODY, NOGROUP), 0);
-             fs::permissions(work() / "v.bin", fs::perms::owner_read | fs::perms::owner_write);
-         },
-         program + "--save-vram v.bin", 0, "",
-         [&] {
-             const struct stat info = statOf(work() / "v.bin");
-             EXPECT_TRUE(holdsOutput("--save-vram", work() / "v.bin"));
-             EXPECT_EQ(info.st_uid, NOBODY);
-             EXPECT_EQ(info.st_gid, NOGROUP);
-             EXPECT_EQ(info.st_mode & 07777, 0600u);
-         }},
         {"temporaries an earlier run left", "",
          [&] {
              for (const std::string& name :
@@ -703,21 +558,6 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
                  << "a recent one was removed";
          },
          true},
-        {"another user's file in a sticky folder, to root without /proc",
-         !root                               ? "needs root to give the file to another user"
-         : !child_process::mountNamespaces() ? "no mount namespace here"
-                                             : "",
-         [&] {
-             sticky();
-             std::ofstream(shared / "v.bin") << "precious";
-             ASSERT_EQ(chown((shared / "v.bin").c_str(), NOBODY, NOGROUP), 0);
-         },
-         "exec unshare -rm bash -c \"mount -t tmpfs tmpfs /proc && exec " + program +
-             "--save-vram shared/v.bin\"",
-         2,
-         "another user's file in a sticky folder, which this program may not replace "
-         "(fs.protected_regular cannot be read, so it is taken as its strictest setting, 2)",
-         [&] { EXPECT_EQ(child_process::readText(shared / "v.bin"), "precious"); }},
         {"a link to a file whose path is longer than PATH_MAX", "",
          [&] { linkIntoADeepFolder(work(), "v.bin"); }, program + "--save-vram v.bin", 2,
          "cannot write v.bin: the file the symbolic link leads to has a path longer than 4096 "
@@ -751,7 +591,6 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
             continue;
         }
         fs::remove_all(work());
-        fs::remove_all(victim);
         fs::create_directories(work());
         c.make();
         const std::string command = "cd '" + work().string() + "' && " + c.script + " 2>'" +

@@ -39,6 +39,9 @@ struct Writer {
     // the write and ends with status 0 (the device powers off).
     bool signalsEnd = true;
     std::function<void(const fs::path& in)> prepare = [](const fs::path&) {};
+    // True: a symbolic link in a target's place is written through (the
+    // device); false: it is refused (the build tools).
+    bool followsLinks = false;
 };
 
 // Every call on a temporary made to fail, one row each.
@@ -46,5 +49,11 @@ void checkFailingCalls(const Writer& writer, Environment environment, const fs::
 
 // Every ending signal delivered as the temporary is flushed.
 void checkEndingSignals(const Writer& writer, Environment environment, const fs::path& scratch);
+
+// Targets on hostile ground, one row each: what is not a regular file in a
+// target's place, what the kernel keeps in place, what another user left in
+// a shared folder. A refused run leaves every target and what a link leads
+// to as they were; a written one keeps the replaced file's owner and mode.
+void checkHostileTargets(const Writer& writer, const fs::path& scratch);
 
 } // namespace writer_contract
