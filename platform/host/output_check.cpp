@@ -138,14 +138,19 @@ bool checkNewFolder(const std::string& dir, std::string& error)
 
 // The --record folder: a new one that its parent takes, or one that holds
 // no frames and takes new files.
-bool checkRecordFolder(const std::string& dir, std::string& error)
+bool checkRecordFolder(const std::string& dir, std::string& error, bool again = true)
 {
     const int folder = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int reason = errno;
     struct stat info;
     const bool exists = stat(dir.c_str(), &info) == 0;
-    if (folder < 0 && (reason == ENOENT || (reason == ENOTDIR && !exists)))
+    if (folder < 0 && (reason == ENOENT || (reason == ENOTDIR && !exists))) {
+        // A folder made meanwhile (by a run started at the same moment) is
+        // judged as one that was there.
+        if (again && lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            return checkRecordFolder(dir, error, false);
         return checkNewFolder(dir, error);
+    }
     if (folder < 0) {
         error = "cannot record into " + dir + ": " +
                 (reason == ENOTDIR ? std::string("it is not a folder") : std::strerror(reason));

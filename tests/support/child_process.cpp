@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,25 +36,22 @@ pid_t start(const char* program, const Launch& launch)
     _exit(127);
 }
 
-namespace {
-
-// The wait status, or -1 once the deadline passed (the child killed).
-int waitWithDeadline(pid_t pid)
+int waitWithDeadline(pid_t pid, rusage* usage)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
+    rusage ignored{};
+    rusage* use = usage ? usage : &ignored;
+    while (wait4(pid, &status, WNOHANG, use) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            wait4(pid, &status, 0, use);
             return -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return status;
 }
-
-} // namespace
 
 int finish(pid_t pid)
 {

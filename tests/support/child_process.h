@@ -3,6 +3,7 @@
 // suite.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -27,6 +28,11 @@ int finish(pid_t pid);
 
 // Runs to the end: finish(start(...)).
 int run(const char* program, const Launch& launch);
+
+// Waits for a child this process started itself: its wait status (as
+// waitpid gives it), or -1 when it did not end within a minute (it is
+// killed then); its resource use in `usage` when given.
+int waitWithDeadline(pid_t pid, rusage* usage = nullptr);
 
 // The status of a child this process started itself, as a shell gives it
 // (128 + N for a death by signal N), or -1 when it did not end within a
