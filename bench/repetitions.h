@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 // Initializes Google Benchmark with those flags before the program's own;
@@ -21,4 +22,11 @@ inline bool initializeRepeated(int argc, char** argv)
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     return !benchmark::ReportUnrecognizedArguments(count, args.data());
+}
+
+// On a shared machine other work only ever adds time, so the fastest of
+// the repetitions is the steadiest figure of what a call costs.
+inline double fastest(const std::vector<double>& times)
+{
+    return *std::min_element(times.begin(), times.end());
 }

@@ -31,13 +31,6 @@ void drawTurn(benchmark::State& state, void (*draw)(float))
         kTurnPasses, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// On a shared machine other work only ever adds time, so the fastest of
-// the repetitions is the steadiest figure of what a call costs.
-double fastest(const std::vector<double>& times)
-{
-    return *std::min_element(times.begin(), times.end());
-}
-
 BENCHMARK_CAPTURE(drawTurn, renderer, drawWithRenderer)->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(drawTurn, literal, drawWithLiteral)->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(drawTurn, reference, drawWithReference)->ComputeStatistics("min", fastest);
@@ -98,7 +91,7 @@ int main(int argc, char** argv)
         return 0;
     std::printf("\nPer call, averaged over one turn (fastest repetition): renderer (%s kernel) "
                 "%.2f us",
-                rotatedKernelInUse(), renderer / 1e3);
+                dsspin::detail::rotatedKernelInUse(), renderer / 1e3);
     for (const char* other : {"literal", "reference", "pixman"}) {
         double time = perCall(other);
         if (time > 0)

@@ -1,7 +1,7 @@
 # What `cmake --install` puts under the prefix besides the drawing package
 # (drawing_package.cmake). The host build: the program and the examples in
 # bin/, the cartridge images and the web pages its cross builds made in
-# share/dsspin/ and share/dsspin/web/, the README and the licence, the
+# share/dsspin/ and share/dsspin/web/, the README, docs/ and the licence, the
 # manual page and a desktop menu entry with its icon. The DS build: its
 # cartridge images.
 include(GNUInstallDirs)
@@ -46,9 +46,11 @@ if(DSSPIN_WEB_SITE)
     file(INSTALL \${files} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${DSSPIN_INSTALL_DATADIR}/web\")")
 endif()
 
-# The README with the pictures it shows, at the same places beside it.
+# The README and the documents in docs/ with the pictures they show, at the
+# same places beside them.
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES docs/demo.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+file(GLOB _dsspin_docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${_dsspin_docs} docs/demo.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES data/icon.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/data)
 install(FILES examples/blanks.png examples/lines.png examples/balls.png
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

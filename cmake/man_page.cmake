@@ -7,7 +7,7 @@
 # spaces and its text, continued on lines indented deeper. The first block
 # of entries is the OPTIONS section; a paragraph that ends in ":" heads a
 # section of its own. SUMMARY is the NAME line's text, DOCDIR where the
-# README is installed, under the installation prefix.
+# README and docs/ are installed, under the installation prefix.
 foreach(var PROGRAM OUTPUT SUMMARY DOCDIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "man_page.cmake: ${var} is not given")
@@ -106,5 +106,5 @@ endif()
 if(NOT entries_seen)
   message(FATAL_ERROR "${PROGRAM} --help lists no options")
 endif()
-string(APPEND page ".SH \"SEE ALSO\"\nThe README, ${DOCDIR}/README.md under the installation prefix.\n")
+string(APPEND page ".SH \"SEE ALSO\"\nThe README, ${DOCDIR}/README.md, and the documents in ${DOCDIR}/docs/, under\nthe installation prefix.\n")
 file(WRITE ${OUTPUT} "${page}")

@@ -37,25 +37,9 @@ u16 getPixel(u16* video_buffer, u16 x, u16 y)
 
 int sign(int myNumber) { return myNumber < 0 ? -1 : 1; }
 
-// (xa - xp) * (yb - yp) - (xb - xp) * (ya - yp) in wrapping 32-bit
-// arithmetic, as the DS's ARM9 works it. The differences wrap as well as the
-// products: done unsigned, far-off points cannot overflow a signed int.
-static int crossProduct(int xa, int ya, int xb, int yb, int xp, int yp)
-{
-    u32 dxa = (u32)xa - (u32)xp, dya = (u32)ya - (u32)yp;
-    u32 dxb = (u32)xb - (u32)xp, dyb = (u32)yb - (u32)yp;
-    return (int)(dxa * dyb - dxb * dya);
-}
-
-// 0 counts as positive, so with clockwise vertices (on a screen whose rows
-// grow downward) points on an edge are inside, and with counter-clockwise
-// vertices they are outside.
 int pointInTriangle(int x1, int x2, int x3, int y1, int y2, int y3, int x4, int y4)
 {
-    int a = crossProduct(x1, y1, x2, y2, x4, y4);
-    int b = crossProduct(x2, y2, x3, y3, x4, y4);
-    int c = crossProduct(x3, y3, x1, y1, x4, y4);
-    return sign(a) == sign(b) && sign(b) == sign(c) ? 1 : 0;
+    return dsspin::detail::insideTriangle(x1, x2, x3, y1, y2, y3, x4, y4);
 }
 
 // Draws `bitmap` turned by `angle` about its centre and puts back every
@@ -65,6 +49,7 @@ int pointInTriangle(int x1, int x2, int x3, int y1, int y2, int y3, int x4, int 
 void drawRotatedBitMap(u16* video_buffer_Source, u16* video_buffer_Dest, u16 bufferX, u16 bufferY,
                        u16* bitmap, u8 bitmapX, u8 bitmapY, u16 width, u8 height, float angle)
 {
+    using namespace dsspin::detail;
     if (!std::isfinite(angle))
         return;
 
@@ -124,6 +109,8 @@ void drawRotatedBitMap(u16* video_buffer_Source, u16* video_buffer_Dest, u16 buf
     }
 }
 
+namespace dsspin::detail {
+
 #ifdef DSSPIN_COUNT_DRAW_WORK
 // Host builds count the positions worked out, so that a test can bound the
 // work of a call without timing it.
@@ -138,11 +125,15 @@ struct BlankRow {
     int bufferX, bufferY;
 };
 
+} // namespace dsspin::detail
+
+using dsspin::detail::BlankRow;
+
 // The frame-buffer column and row where picture column j of the row lands.
 static inline void landBlank(const BlankRow& r, u16 j, int& column, int& row)
 {
 #ifdef DSSPIN_COUNT_DRAW_WORK
-    ++blankPositionsWorkedOut;
+    ++dsspin::detail::blankPositionsWorkedOut;
 #endif
     float x = (float)((double)(float)j + -r.pivotColumn);
     float newX = x * r.cosine - r.ySine;

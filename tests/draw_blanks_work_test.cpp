@@ -12,7 +12,10 @@
 #include <random>
 #include <vector>
 
+namespace dsspin::detail {
+// draw.cpp's count of the positions worked out.
 extern unsigned long long blankPositionsWorkedOut;
+} // namespace dsspin::detail
 
 namespace {
 
@@ -49,10 +52,10 @@ TEST(BitmapWithBlanksWork, FarOffPicturesCostTheirVisiblePart)
         SCOPED_TRACE(::testing::Message() << "width " << c.width << " at " << c.bufferX << ","
                                           << c.bufferY << " angle " << c.angle);
         guarded::Screen drawn, expected;
-        blankPositionsWorkedOut = 0;
+        dsspin::detail::blankPositionsWorkedOut = 0;
         drawBitmapWithBlanks(nullptr, drawn.pixels(), c.bufferX, c.bufferY, picture.data(), 7, 3,
                              c.width, height, c.angle);
-        unsigned long long worked = blankPositionsWorkedOut;
+        unsigned long long worked = dsspin::detail::blankPositionsWorkedOut;
         std::size_t stores =
             referenceBlankLandings(c.bufferX, c.bufferY, 7, 3, c.width, height, c.angle).size();
         referenceBitmapWithBlanks(nullptr, expected.pixels(), c.bufferX, c.bufferY, picture.data(),

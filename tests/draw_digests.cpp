@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+using namespace dsspin::detail;
+
 namespace {
 
 // FNV-1a over 32-bit words.

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace dsspin::detail;
+
 namespace {
 
 u32 bitsOf(float v)

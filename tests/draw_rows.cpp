@@ -391,9 +391,9 @@ std::vector<float> multiplicandsOfTheKernels()
 } // namespace
 
 // The box one position wider than the corners, as the renderer makes it.
-RotatedCall boxedCall(const Corners& corners)
+dsspin::detail::RotatedCall boxedCall(const Corners& corners)
 {
-    RotatedCall c{};
+    dsspin::detail::RotatedCall c{};
     std::copy(corners.xN, corners.xN + 4, c.xN);
     std::copy(corners.yN, corners.yN + 4, c.yN);
     c.left = *std::min_element(c.xN, c.xN + 4) - 1;

@@ -22,7 +22,7 @@ struct Corners {
 std::span<const CaseRow<Corners>> cornerRows();
 
 // The box one position wider than the corners, as the renderer makes it.
-RotatedCall boxedCall(const Corners& corners);
+dsspin::detail::RotatedCall boxedCall(const Corners& corners);
 
 // Floats the kernels multiply by whole numbers (the fixed-point sums').
 std::vector<float> fixedSumMultiplicands();

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace dsspin::detail;
+
 namespace {
 
 bool tested(const RotatedCall& c, int x, int y)

@@ -41,6 +41,24 @@ configure_and_build() {
 
 host_compiler=(-DCMAKE_CXX_COMPILER="${CXX:-c++}" -DCMAKE_EXE_LINKER_FLAGS="${LDFLAGS:-}")
 
+# only_the_header LIBRARY NM: the library defines, outside its own namespace
+# (dsspin::), exactly the functions <dsspin/draw.h> declares: none of its
+# insides can clash with a name of its user's.
+only_the_header() {
+  local library=$1 nm=$2
+  local declared defined
+  declared=$(grep -oE '^[A-Za-z_][A-Za-z0-9_]*[ *]+[A-Za-z_][A-Za-z0-9_]*\(' \
+    "$source_dir/include/dsspin/draw.h" | grep -oE '[A-Za-z_][A-Za-z0-9_]*\($' | tr -d '(' | sort)
+  [ -n "$declared" ] || fail "no function found in dsspin/draw.h"
+  defined=$("$nm" -gC --defined-only "$library" | awk 'NF >= 3 { $1 = ""; $2 = ""; print }' |
+    sed 's/^ *//' | { grep -v '^dsspin::' || true; } | sed 's/(.*//' | sort -u) ||
+    fail "$nm cannot read $library"
+  [ "$defined" = "$declared" ] || {
+    diff <(echo "$declared") <(echo "$defined") >&2 || true
+    fail "$library defines names outside dsspin:: that dsspin/draw.h does not declare (> above)"
+  }
+}
+
 # run_and_check DIR CHECK: the consumer's scene against the oracles'.
 run_and_check() {
   "$1/consumer" "$1/scene.raw" || fail "the consumer did not run"
@@ -71,8 +89,12 @@ tree)
   done
   "$prefix/bin/dsspin" --version >/dev/null || fail "the installed dsspin does not run"
   same "$source_dir/README.md" share/doc/dsspin/README.md
+  for doc in "$source_dir"/docs/*.md; do
+    same "$doc" "share/doc/dsspin/docs/$(basename "$doc")"
+  done
   same "$source_dir/LICENSE" share/doc/dsspin/LICENSE
   same "$source_dir/include/dsspin/draw.h" include/dsspin/draw.h
+  only_the_header "$prefix/lib/libdsspin_drawing.a" nm
   same "$source_dir/data/icon.png" share/icons/hicolor/32x32/apps/dsspin.png
 
   # Every cartridge image of the program the DS build made, and every page.
@@ -150,6 +172,7 @@ ds)
   rm -rf "$work/nds"
   "$cmake" --install "$nds" --prefix "$work/nds" >"$work/nds-install.log" ||
     fail "cmake --install of the DS build failed"
+  only_the_header "$work/nds/lib/libdsspin_drawing.a" arm-none-eabi-nm
   configure_and_build "$work/ds-consumer" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_PREFIX_PATH="$work/nds"
   elf=$work/ds-consumer/consumer

@@ -10,6 +10,10 @@
 //     target_link_libraries(my_program PRIVATE dsspin::drawing)
 //     #include <dsspin/draw.h>
 //
+// The library defines the functions declared here and no other global name:
+// its insides are in the namespace dsspin::, so a program's own names never
+// meet them.
+//
 // The library is built with its own floating-point settings whatever the
 // caller's flags (-ffast-math, -ffp-contract=fast and -march=... included):
 // every float product is rounded before it is added, so a picture drawn on

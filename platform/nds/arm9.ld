@@ -140,8 +140,8 @@ ASSERT(_start == ORIGIN(ram), "_start must open the image")
 #define IN_ITCM(function) LINKED_WITHIN(function, function + 4, .itcm)
 /* The rotated renderer by its kernel choice and spans: the plain
    renderer's image (bench/nds) has a drawRotatedBitMap of its own. */
-ASSERT(IN_ITCM(_Z13rotatedKernelv), "the rotated renderer must be in the instruction TCM")
-ASSERT(IN_ITCM(_Z11convexSpansRK11RotatedCallPK4EdgeP4Span),
+ASSERT(IN_ITCM(_ZN6dsspin6detail13rotatedKernelEv), "the rotated renderer must be in the instruction TCM")
+ASSERT(IN_ITCM(_ZN6dsspin6detail11convexSpansERKNS0_11RotatedCallEPKNS0_4EdgeEPNS0_4SpanE),
        "the rotated renderer's spans must be in the instruction TCM")
 ASSERT(IN_ITCM(_Z20drawBitmapWithBlanksPtS_ttS_hhthf), "drawBitmapWithBlanks must be in the instruction TCM")
 ASSERT(IN_ITCM(_Z8drawLinePtiiii), "drawLine must be in the instruction TCM")

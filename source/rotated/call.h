@@ -5,6 +5,8 @@
 
 #include "dsspin/draw.h"
 
+namespace dsspin::detail {
+
 // The box is already cut to the visible area: outside it nothing is read or
 // written, so the cut changes no pixel and bounds the work for far-off or
 // huge pictures.
@@ -46,3 +48,5 @@ static inline void putTurnedBack(const RotatedCall& c, float columnCosine, float
     int sourcey = (int)(rowCosine - columnSine) + c.cy;
     putPicturePixel(c, sourcex, sourcey, dest, source);
 }
+
+} // namespace dsspin::detail

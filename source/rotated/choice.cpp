@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace dsspin::detail {
+
 namespace {
 
 // Fastest first. Which of them this build holds is set per target in
@@ -77,3 +79,5 @@ bool useRotatedKernel(const char* name)
 }
 
 const char* rotatedKernelInUse() { return rotatedKernel().name; }
+
+} // namespace dsspin::detail

@@ -5,6 +5,8 @@
 // every kernel from one program.
 #pragma once
 
+namespace dsspin::detail {
+
 // The kernels of this build that run on this processor, fastest first.
 int rotatedKernelCount();
 const char* rotatedKernelName(int k);
@@ -15,3 +17,5 @@ bool useRotatedKernel(const char* name);
 
 // The name of the kernel in use.
 const char* rotatedKernelInUse();
+
+} // namespace dsspin::detail

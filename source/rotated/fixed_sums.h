@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace fixed_sums {
+namespace dsspin::detail::fixed_sums {
 
 // negative ? -v : v for v = mantissa * 2^(exponent - 150), mantissa below
 // 2^24, in units of 2^-40: when that is exact and |v| < 2^15, so that sums
@@ -115,4 +115,4 @@ inline int truncRoundedSumQuickly(int64_t sum)
     return whole - (whole >> 31);
 }
 
-} // namespace fixed_sums
+} // namespace dsspin::detail::fixed_sums

@@ -9,6 +9,8 @@
 #include "rotated/call.h"
 #include "rotated/spans.h"
 
+namespace dsspin::detail {
+
 struct RotatedKernel {
     const char* name;
     bool (*runsHere)(); // whether this processor has what the kernel needs
@@ -27,3 +29,5 @@ extern const RotatedKernel avx2Kernel; // x86_kernels.cpp
 
 // The kernel drawRotatedBitMap uses (choice.h says which).
 const RotatedKernel& rotatedKernel();
+
+} // namespace dsspin::detail

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+namespace dsspin::detail {
+
 namespace {
 
 using fixed_sums::toFixed;
@@ -104,3 +106,5 @@ bool everywhere() { return true; }
 
 const RotatedKernel portableKernel = {"portable", everywhere, drawConvexRows,
                                       drawRowsInRuns<FixedPoint>};
+
+} // namespace dsspin::detail

@@ -12,6 +12,8 @@
 #include "rotated/call.h"
 #include "rotated/spans.h"
 
+namespace dsspin::detail {
+
 // One row of the box. Picture pixels in column 0 or row 0 fail the screen
 // test and are left alone; every other position is on the screen.
 template <class Kernel>
@@ -49,3 +51,5 @@ void drawRowsInRuns(const RotatedCall& c, RowSpans& rows)
                               c.source + start);
     }
 }
+
+} // namespace dsspin::detail

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace dsspin::detail {
+
 namespace {
 
 // Mostly the numbers fit 32 bits, where division is a good deal quicker.
@@ -293,3 +295,5 @@ int RowSpans::next(Span spans[4])
             nextRow(&walks[k]);
     return count;
 }
+
+} // namespace dsspin::detail

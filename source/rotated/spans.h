@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+namespace dsspin::detail {
+
 // An edge function's coefficients: e = a + b x + c y.
 struct Edge {
     int64_t a, b, c;
@@ -68,3 +70,5 @@ private:
     int64_t twiceArea[2];
     int width, rowsLeft;
 };
+
+} // namespace dsspin::detail

@@ -21,6 +21,8 @@
 #include <cstring>
 #include <utility>
 
+namespace dsspin::detail {
+
 namespace {
 
 constexpr int kFraction = 22; // fraction bits of a stepped value
@@ -633,3 +635,5 @@ void drawRowsInRuns(const RotatedCall& c, RowSpans& rows)
 } // namespace
 
 const RotatedKernel steppedKernel = {"stepped", everywhere, drawConvexRows, drawRowsInRuns};
+
+} // namespace dsspin::detail

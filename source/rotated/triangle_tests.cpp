@@ -2,6 +2,8 @@
 
 #include "dsspin/draw.h"
 
+namespace dsspin::detail {
+
 void drawByTriangleTests(const RotatedCall& c)
 {
     const int* xN = c.xN;
@@ -14,8 +16,8 @@ void drawByTriangleTests(const RotatedCall& c)
             int column = c.bufferX + x;
             u16* dest = c.dest + row * 256 + column;
             const u16* source = c.source + row * 256 + column;
-            if (pointInTriangle(xN[0], xN[1], xN[2], yN[0], yN[1], yN[2], x, y) ||
-                pointInTriangle(xN[2], xN[3], xN[0], yN[2], yN[3], yN[0], x, y)) {
+            if (insideTriangle(xN[0], xN[1], xN[2], yN[0], yN[1], yN[2], x, y) ||
+                insideTriangle(xN[2], xN[3], xN[0], yN[2], yN[3], yN[0], x, y)) {
                 if (column > 0 && row > 0) { // the rest of the screen test holds in the box
                     float dx = (float)(x - c.cx);
                     putTurnedBack(c, dx * c.cosine, dx * c.sine, rowSine, rowCosine, dest, source);
@@ -26,3 +28,5 @@ void drawByTriangleTests(const RotatedCall& c)
         }
     }
 }
+
+} // namespace dsspin::detail

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace dsspin::detail {
+
 namespace {
 
 // Puts back `count` background pixels. Runs are short: eight pixels at a
@@ -404,11 +406,11 @@ struct PixelByPixel {
 
     static void startColumns(const RotatedCall& c, Columns* columns)
     {
-        ::startColumns(c, columns);
+        detail::startColumns(c, columns);
     }
     static void copyPixels(u16* dest, const u16* source, int count)
     {
-        ::copyPixels(dest, source, count);
+        detail::copyPixels(dest, source, count);
     }
 
     static void drawPictureRun(const RotatedCall& c, const Columns& columns, int y, int first,
@@ -431,3 +433,5 @@ const RotatedKernel sse2Kernel = {"sse2", everywhere, drawConvexRowsSse2,
                                   drawRowsInRuns<PixelByPixel>};
 const RotatedKernel avx2Kernel = {"avx2", withAvx2, drawConvexRowsAvx2,
                                   drawRowsInRuns<PixelByPixel>};
+
+} // namespace dsspin::detail

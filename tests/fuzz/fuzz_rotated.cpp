@@ -9,8 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<u16> first;
-    for (int k = 0; k < rotatedKernelCount(); k++) {
-        FUZZ_CHECK(useRotatedKernel(rotatedKernelName(k)));
+    for (int k = 0; k < dsspin::detail::rotatedKernelCount(); k++) {
+        FUZZ_CHECK(dsspin::detail::useRotatedKernel(dsspin::detail::rotatedKernelName(k)));
         const std::vector<u16> drawn =
             fuzzPictureRoutine(drawRotatedBitMap, referenceRotatedBitMap, data, size);
         if (k == 0)

@@ -13,19 +13,20 @@
 inline std::vector<std::string> rotatedKernelNames()
 {
     std::vector<std::string> names;
-    for (int k = 0; k < rotatedKernelCount(); k++)
-        names.push_back(rotatedKernelName(k));
+    for (int k = 0; k < dsspin::detail::rotatedKernelCount(); k++)
+        names.push_back(dsspin::detail::rotatedKernelName(k));
     return names;
 }
 
 // Uses `kernel` while it lives; the kernel in use before comes back after.
 class KernelInUse {
 public:
-    explicit KernelInUse(const std::string& kernel) : previous(rotatedKernelInUse())
+    explicit KernelInUse(const std::string& kernel)
+        : previous(dsspin::detail::rotatedKernelInUse())
     {
-        EXPECT_TRUE(useRotatedKernel(kernel.c_str())) << kernel;
+        EXPECT_TRUE(dsspin::detail::useRotatedKernel(kernel.c_str())) << kernel;
     }
-    ~KernelInUse() { useRotatedKernel(previous.c_str()); }
+    ~KernelInUse() { dsspin::detail::useRotatedKernel(previous.c_str()); }
     KernelInUse(const KernelInUse&) = delete;
     KernelInUse& operator=(const KernelInUse&) = delete;
 

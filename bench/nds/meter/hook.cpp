@@ -4,33 +4,12 @@
 // meter's own lines are measured around its drawing, so they stay out of
 // the figure.
 #include "bus.h"
+#include "pass_end.h"
 #include "pass_meter.h"
 #include "prep.h"
 #include "registers.h"
-#include "system.h"
 
 namespace {
-
-struct PassEnd {
-    u32 line;
-    u32 blanks;
-};
-
-// The scan line and the blanks counted, as one reading. With interrupts
-// held off, a blank that has begun but is not counted yet shows as a
-// request pending in IF: then the line read after that test belongs to it,
-// else the line read before it belongs to the counted ones.
-PassEnd readPassEnd()
-{
-    const u32 enabled = busRead32(REG_IME);
-    busWrite32(REG_IME, 0);
-    const u32 lineBefore = busRead16(REG_VCOUNT);
-    const bool pending = busRead32(REG_IF) & IRQ_VBLANK;
-    const u32 lineAfter = busRead16(REG_VCOUNT);
-    PassEnd end{pending ? lineAfter : lineBefore, vblankCount() + (pending ? 1u : 0u)};
-    busWrite32(REG_IME, enabled);
-    return end;
-}
 
 // The meter's own lines, the most any pass's drawing took; a debugger
 // can read it too.

@@ -8,7 +8,7 @@ set(_meter_dir ${CMAKE_CURRENT_LIST_DIR})
 # meter and SOURCEs, as TARGET.nds in the current binary directory.
 function(dsspin_meter_image target description)
   add_executable(${target} ${PROJECT_SOURCE_DIR}/source/main.cpp ${_meter_dir}/hook.cpp
-    ${_meter_dir}/pass_meter.cpp ${_meter_dir}/tiny_font.cpp ${ARGN})
+    ${_meter_dir}/pass_end.cpp ${_meter_dir}/pass_meter.cpp ${_meter_dir}/tiny_font.cpp ${ARGN})
   target_include_directories(${target} PRIVATE ${_meter_dir} ${PROJECT_SOURCE_DIR}/platform/nds)
   target_link_libraries(${target} PRIVATE demo dsspin_platform)
   target_link_options(${target} PRIVATE -Wl,--wrap=swiWaitForVBlank)

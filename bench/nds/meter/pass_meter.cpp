@@ -126,8 +126,7 @@ void record(u16* screen, u32 line, u32 blanks)
     if (state.passes == 1)
         return;
 
-    const u32 lines =
-        (frames - 1) * kLinesPerFrame + (line + kLinesPerFrame - kBlankFirstLine) % kLinesPerFrame;
+    const u32 lines = linesFromBlank(frames, line);
     drawColumn(screen, column, lines);
     state.bins[lines < kBins ? lines : kBins - 1] += 1;
     state.measured += 1;

@@ -38,6 +38,15 @@ constexpr u16 dataPixel(u32 blanks, u32 line)
     return (u16)(0x8000u | (blanks & 63u) << 9 | (line & 0x1FFu));
 }
 
+// Lines from the start of the blank a pass began in to its end at scan
+// line `line`, `frames` blanks later (1 when it ended inside that blank or
+// before the next).
+constexpr u32 linesFromBlank(u32 frames, u32 line)
+{
+    return (frames - 1) * kLinesPerFrame +
+           (line + kLinesPerFrame - kBlankFirstLine) % kLinesPerFrame;
+}
+
 // Draws the panel with its labels and mark; the first pass is recorded
 // next. Nothing else of the screen is touched, then or later.
 void start(u16* screen);

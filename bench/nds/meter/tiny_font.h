@@ -1,4 +1,5 @@
-// A 5 x 5 font of the digits and the capitals the meter's labels use.
+// A 5 x 5 font of the digits and the capitals the labels of the meter and
+// of the bench image use.
 #pragma once
 
 #include "ds.h"
