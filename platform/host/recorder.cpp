@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <condition_variable>
@@ -142,25 +143,28 @@ private:
 // Made at start-up and never destroyed: a run that stops on a fatal error
 // exits with its threads still waiting, and must not destroy what they use.
 Recorder* recorder = nullptr;
-struct Held {
-    std::string path;
-    int fd = -1;
-};
-Held* held = nullptr; // never destroyed, as the recorder
+// The folder start-up opened for the run's --record path. Plain values:
+// start-up runs before constructors do.
+char heldPath[PATH_MAX + 1];
+int heldFolder = -1;
 
 } // namespace
 
 void holdRecordFolder(const char* path, int folder)
 {
-    if (held && held->fd >= 0)
-        close(held->fd);
-    held = new Held{path, folder};
+    if (heldFolder >= 0)
+        close(heldFolder);
+    heldFolder = -1;
+    if (std::snprintf(heldPath, sizeof heldPath, "%s", path) < int(sizeof heldPath))
+        heldFolder = folder;
+    else
+        close(folder); // too long to compare: the recorder opens the path itself
 }
 
 void startRecording(const char* folder)
 {
-    const bool opened = held && held->path == folder;
-    recorder = new Recorder(folder, opened ? held->fd : open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const bool opened = heldFolder >= 0 && std::strcmp(heldPath, folder) == 0;
+    recorder = new Recorder(folder, opened ? heldFolder : open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 bool recordFrame(uint64_t number, const uint16_t* screens) { return recorder->add(number, screens); }

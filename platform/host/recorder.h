@@ -10,9 +10,9 @@
 
 namespace host {
 
-// The --record folder `path`, opened and locked at start-up
-// (output_check.h): frames go into it by its descriptor, wherever it is
-// moved meanwhile and whatever then takes its path.
+// The --record folder `path`, opened and locked at start-up (output_check.h): frames go into it by its
+// descriptor, wherever it is moved meanwhile and whatever then takes its
+// path.
 void holdRecordFolder(const char* path, int folder);
 
 // Starts the threads; the frames to come are recorded into `folder`: the

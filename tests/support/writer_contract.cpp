@@ -359,9 +359,7 @@ void checkHostileTargets(const Writer& writer, const fs::path& scratch)
          asItIs, protectedRegular >= 1 ? "it is another user's file in a sticky folder" : nullptr,
          nullptr, [&] { EXPECT_EQ(statOf(target).st_uid, NOBODY) << "the owner was not kept"; }},
         {"another user's file in a sticky folder, to root without /proc",
-         !root        ? "needs root to give the file to another user"
-         : namespaces ? ""
-                      : "no mount namespace here",
+         !root ? "needs root to give the file to another user" : unavailable(Environment::NO_PROC),
          true,
          [&] {
              sticky();
