@@ -105,7 +105,7 @@ TEST_F(HostOutput, WritabilityIsCheckedWithoutLeavingFiles)
     EXPECT_FALSE(host::checkWritableFile((folder / "no" / "a.bin").c_str(), error));
     EXPECT_FALSE(host::checkWritableFile(folder.c_str(), error));
     const std::string frames = (folder / "frames").string();
-    host::CommandLine line;
+    model::CommandLine line;
     line.device.recordDir = frames.c_str();
     EXPECT_TRUE(host::checkOutputs(line, error)) << error;
     EXPECT_FALSE(fs::exists(folder / "frames")) << "the check made the --record folder";
@@ -152,7 +152,7 @@ TEST_F(HostOutput, RunsStartedTogetherIntoANewRecordFolderTakeItOnce)
     constexpr int RUNS = 12, ROUNDS = 40;
     for (int round = 0; round < ROUNDS; ++round) {
         const fs::path frames = folder / ("frames" + std::to_string(round));
-        host::CommandLine line;
+        model::CommandLine line;
         line.device.recordDir = frames.c_str();
         std::barrier together(RUNS);
         std::vector<std::string> errors(RUNS);

@@ -103,7 +103,14 @@ for step in 1 2 3; do
 done
 sleep 0.5
 title_is "dsspin - paused at frame $((held + 3))" || fail "N showed more than one frame each: '$(title)'"
-shown=$((held + 3))
+# Ten presses faster than frames are shown (8 ms apart; much closer, the
+# window takes them for a held key's repeats): ten frames, not fewer.
+xdotool key --delay 8 n n n n n n n n n n
+until_true 3 title_is "dsspin - paused at frame $((held + 13))" ||
+    fail "ten N in a burst after frame $((held + 3)): '$(title)'"
+sleep 0.5
+title_is "dsspin - paused at frame $((held + 13))" || fail "ten N in a burst went past ten frames: '$(title)'"
+shown=$((held + 13))
 
 press F12
 until_true 3 grep -q "saved " "$work/err" || fail "F12: nothing saved: $(cat "$work/err")"

@@ -43,16 +43,23 @@ host_compiler=(-DCMAKE_CXX_COMPILER="${CXX:-c++}" -DCMAKE_EXE_LINKER_FLAGS="${LD
 
 # only_the_header LIBRARY NM: the library defines, outside its own namespace
 # (dsspin::), exactly the functions <dsspin/draw.h> declares: none of its
-# insides can clash with a name of its user's.
+# insides can clash with a name of its user's. Read by their mangled names:
+# instances of the standard library's templates (std:: and __gnu_cxx::,
+# which an unoptimised build keeps out of line) are the standard library's,
+# the exception personality's reference (DW.ref.*) the compiler's and
+# AddressSanitizer's one-definition markers (__odr_asan.*) the
+# instrumentation's.
 only_the_header() {
   local library=$1 nm=$2
   local declared defined
   declared=$(grep -oE '^[A-Za-z_][A-Za-z0-9_]*[ *]+[A-Za-z_][A-Za-z0-9_]*\(' \
     "$source_dir/include/dsspin/draw.h" | grep -oE '[A-Za-z_][A-Za-z0-9_]*\($' | tr -d '(' | sort)
   [ -n "$declared" ] || fail "no function found in dsspin/draw.h"
-  defined=$("$nm" -gC --defined-only "$library" | awk 'NF >= 3 { $1 = ""; $2 = ""; print }' |
-    sed 's/^ *//' | { grep -v '^dsspin::' || true; } | sed 's/(.*//' | sort -u) ||
+  local symbols
+  symbols=$("$nm" -g --defined-only "$library" | awk 'NF >= 3 { print $3 }') ||
     fail "$nm cannot read $library"
+  defined=$({ grep -vE '^(_ZN6dsspin|_ZN?[KVRO]*(St|9__gnu_cxx)|DW\.ref\.|__odr_asan\.)' <<<"$symbols" || true; } | c++filt |
+    sed 's/(.*//' | sort -u)
   [ "$defined" = "$declared" ] || {
     diff <(echo "$declared") <(echo "$defined") >&2 || true
     fail "$library defines names outside dsspin:: that dsspin/draw.h does not declare (> above)"

@@ -166,9 +166,9 @@ bool checkRecordFolder(const std::string& dir, std::string& error, bool again = 
 
 } // namespace
 
-bool checkOutputs(const CommandLine& command, std::string& error)
+bool checkOutputs(const model::CommandLine& command, std::string& error)
 {
-    const Options& outputs = command.device;
+    const model::DeviceOptions& outputs = command.device;
     std::vector<Output> files;
     if (outputs.saveVram)
         files.push_back({"--save-vram", outputs.saveVram});
@@ -188,7 +188,7 @@ bool checkOutputs(const CommandLine& command, std::string& error)
     return true;
 }
 
-bool createOutputs(const CommandLine& line, std::string& error)
+bool createOutputs(const model::CommandLine& line, std::string& error)
 {
     if (!line.device.recordDir)
         return true;

@@ -1,7 +1,8 @@
 // The device's start-up: before main, like the DS's boot code, it reads the
 // device options, checks that every output can be written, opens the window
-// and powers the device on (initSystem). The program's main() knows nothing
-// of it. glibc calls .init_array entries with argc, argv and envp.
+// and powers the device on (initSystem, backend.h). The program's main()
+// knows nothing of it. glibc calls .init_array entries with argc, argv and
+// envp; the entry keeps the command line for initSystem.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -10,11 +11,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "message.h"
+#include "backend.h"
 #include "common/text.h"
+#include "message.h"
 #include "device.h"
 #include "model/fatal.h"
-#include "options.h"
+#include "model/options.h"
+#include "model/run_control.h"
 #include "output_check.h"
 #include "stray_access.h"
 #include "window.h"
@@ -48,7 +51,7 @@ volatile std::sig_atomic_t endingSignal = 0;
 void powerOffOnSignal(int signal)
 {
     endingSignal = signal;
-    host::requestPowerOff();
+    model::requestPowerOff();
     host::giveUpDisplayCalls();
 }
 
@@ -101,22 +104,36 @@ void endStartUpIfSignalled()
     _exit(USAGE_ERROR);
 }
 
-void initSystem(int argc, char** argv, char**)
+int commandCount;
+char** commandWords;
+
+void readCommandLine(int argc, char** argv, char**)
 {
-    host::CommandLine line;
+    commandCount = argc;
+    commandWords = argv;
+    initSystem();
+}
+
+[[gnu::used, gnu::section(".init_array")]] void (*runInitSystem)(int, char**, char**) = readCommandLine;
+
+} // namespace
+
+void initSystem(void)
+{
+    model::CommandLine line;
     std::string error;
-    if (!host::parseCommandLine(argc, argv, line, error))
+    if (!model::parseCommandLine(commandCount, commandWords, line, error))
         failStart(error, ("Try '" + std::string(model::programName()) + " --help'.").c_str());
-    if (line.action == host::CommandLine::HELP)
-        printAndExit(host::usageText());
-    if (line.action == host::CommandLine::VERSION)
+    if (line.action == model::CommandLine::HELP)
+        printAndExit(model::usageText());
+    if (line.action == model::CommandLine::VERSION)
         printAndExit(std::string(model::programName()) + " " + DSSPIN_VERSION + "\n");
     handleEndingSignals();
     if (!host::checkOutputs(line, error))
         failStart(error, nullptr);
     endStartUpIfSignalled();
 
-    host::Options options = line.device;
+    host::Options options{line.device};
     options.exitAtPowerOff = true;
     if (!line.headless) {
         if (!host::openWindow(line.scale, error, giveUpOpening))
@@ -131,7 +148,3 @@ void initSystem(int argc, char** argv, char**)
 
     host::start(options);
 }
-
-[[gnu::used, gnu::section(".init_array")]] void (*runInitSystem)(int, char**, char**) = initSystem;
-
-} // namespace

@@ -16,6 +16,8 @@
 #include "device.h"
 #include "model/compose.h"
 #include "model/fatal.h"
+#include "model/options.h"
+#include "model/run_control.h"
 #include "output.h"
 #include "message.h"
 
@@ -79,7 +81,7 @@ void setTitle(const char* state)
 void showPaused()
 {
     char state[48];
-    std::snprintf(state, sizeof state, "paused at frame %llu", static_cast<unsigned long long>(frameCount()));
+    std::snprintf(state, sizeof state, "paused at frame %llu", static_cast<unsigned long long>(model::frameCount()));
     setTitle(state);
 }
 
@@ -113,8 +115,8 @@ void present()
 
 void togglePause()
 {
-    setPaused(!paused());
-    if (paused()) {
+    model::setPaused(!model::paused());
+    if (model::paused()) {
         showPaused();
     } else {
         setTitle("resumed");
@@ -130,6 +132,33 @@ void toggleFullscreen()
         report(std::string("cannot toggle fullscreen: ") + SDL_GetError());
 }
 
+// Does what the key is for (model::windowKeys, which --help lists);
+// false when the user asked to switch off.
+bool handleKey(SDL_Keycode pressed)
+{
+    for (const model::WindowKey& key : model::windowKeys()) {
+        if (SDL_GetKeyFromName(key.name) != pressed)
+            continue;
+        switch (key.action) {
+        case model::WindowKey::POWER_OFF:
+            return false;
+        case model::WindowKey::PAUSE:
+            togglePause();
+            break;
+        case model::WindowKey::ONE_FRAME:
+            model::advanceOneFrame();
+            break;
+        case model::WindowKey::FULLSCREEN:
+            toggleFullscreen();
+            break;
+        case model::WindowKey::SCREENSHOT:
+            saveScreenshot();
+            break;
+        }
+    }
+    return true;
+}
+
 // Returns false when the user asked to switch off.
 bool handleEvent(const SDL_Event& event)
 {
@@ -140,25 +169,7 @@ bool handleEvent(const SDL_Event& event)
         present();
     if (event.type != SDL_KEYDOWN || event.key.repeat)
         return true;
-    switch (event.key.keysym.sym) {
-    case SDLK_ESCAPE:
-        return false;
-    case SDLK_p:
-        togglePause();
-        break;
-    case SDLK_n:
-        advanceOneFrame();
-        break;
-    case SDLK_F11:
-        toggleFullscreen();
-        break;
-    case SDLK_F12:
-        saveScreenshot();
-        break;
-    default:
-        break;
-    }
-    return true;
+    return handleKey(event.key.keysym.sym);
 }
 
 bool handleEvents()
@@ -327,7 +338,7 @@ bool showInWindow(const uint16_t* screens)
     SDL_UpdateTexture(texture, nullptr, rgb.data(), 3 * WIDTH);
     shownScreens = screens;
     present();
-    if (paused())
+    if (model::paused())
         showPaused();
     else
         showFramesPerSecond();
@@ -343,9 +354,9 @@ void waitInWindow()
     SDL_Event event;
     // Short, so that a signal's power-off is not kept waiting.
     if (SDL_WaitEventTimeout(&event, 50) && !handleEvent(event))
-        requestPowerOff();
+        model::requestPowerOff();
     if (!handleEvents())
-        requestPowerOff();
+        model::requestPowerOff();
     showing = false;
 }
 

@@ -10,9 +10,10 @@
 //   fits the window (at least 1), with nearest-neighbour sampling, also
 //   fullscreen;
 // - the controls: pause (P) holds the program at its frame, one frame (N)
-//   while paused shows exactly one more, resume runs on, restart starts
-//   the program again; the frame counter shows the frame, the tab's title
-//   stays as it is, the canvas has a label;
+//   while paused shows exactly one more (ten presses in a burst, ten
+//   more), resume runs on, restart starts the program again; the frame
+//   counter shows the frame, the tab's title stays as it is, the canvas
+//   has a label;
 // - opened as a file://, the page says it must be served.
 //   node check_page.mjs --site DIR
 import { parseArgs } from "node:util";
@@ -74,6 +75,17 @@ async function checkControls() {
       fail(`${how} while paused: from frame ${before} to ${seen.frame}, paused ${seen.paused}, ` +
            `the counter "${seen.counter}"; expected one frame more, still paused`);
   }
+
+  // Ten presses faster than frames are shown: ten frames, not fewer.
+  const beforeBurst = (await shown(page)).frame;
+  for (let press = 0; press < 10; press++)
+    await page.keyboard.press("n");
+  await until(page, frame => window.dsspin.frame >= frame + 10, beforeBurst).catch(() => {});
+  await sleep(300);
+  seen = await shown(page);
+  if (seen.frame !== beforeBurst + 10 || !seen.paused)
+    fail(`ten N in a burst while paused: from frame ${beforeBurst} to ${seen.frame}, paused ${seen.paused}; ` +
+         `expected ten frames more, still paused`);
 
   await page.click("#pause");
   await until(page, frame => !window.dsspin.paused && window.dsspin.frame > frame + 70, held);
