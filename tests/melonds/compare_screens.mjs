@@ -3,13 +3,10 @@
 // frames must equal the host's --screenshot after --frames j, every pixel.
 //   node compare_screens.mjs --rom ROM --host PROGRAM --host-frames J[,J...]
 //                            --first FIRST [--period PERIOD] --work DIR [--preload LIBRARY]
-//   node compare_screens.mjs --rom ROM --host PROGRAM --host-frames J[,J...]
-//                            --at N[,N...] --work DIR [--preload LIBRARY]
 // PERIOD (1 by default) is how many of the DS's frames one pass of the
-// program's loop takes on the ARM9; --at names instead the DS's frame for
-// each of the host's frames, where the passes differ in length. --preload
-// runs the host program with LIBRARY in LD_PRELOAD (the lines example takes
-// its colours from rand: the library gives the host newlib's).
+// program's loop takes on the ARM9. --preload runs the host program with
+// LIBRARY in LD_PRELOAD (the lines example takes its colours from rand: the
+// library gives the host newlib's).
 //
 // For the demo FIRST is 3, so melonDS's frame N is the host's N - 2, measured
 // (with tests/melonds/run.mjs, every N from 1 to 4, and 60, 600 and 3000); the
@@ -38,20 +35,16 @@ import { readPng } from "./png.mjs";
 const { values: options } = parseArgs({
   options: { rom: { type: "string" }, host: { type: "string" }, "host-frames": { type: "string" },
              first: { type: "string" }, period: { type: "string", default: "1" },
-             at: { type: "string" },
              work: { type: "string" }, preload: { type: "string" } },
 });
 const hostFrames = options["host-frames"].split(",").map(Number);
-const first = options.at ? 1 : Number(options.first), period = Number(options.period);
-const ascending = list => list.every((n, i) => !i || n > list[i - 1]);
-const stops = options.at ? options.at.split(",").map(Number)
-                         : hostFrames.map(j => first + period * (j - 1));
-if ([first, period, ...hostFrames, ...stops].some(n => !Number.isInteger(n) || n < 1) ||
-    !ascending(hostFrames) || !ascending(stops) || stops.length !== hostFrames.length) {
-  console.error("--host-frames and --at (ascending, one DS frame a host frame), --first and " +
-                "--period: whole numbers from 1");
+const first = Number(options.first), period = Number(options.period);
+if ([first, period, ...hostFrames].some(n => !Number.isInteger(n) || n < 1) ||
+    hostFrames.some((n, i) => i && n <= hostFrames[i - 1])) {
+  console.error("--host-frames (ascending), --first and --period: whole numbers from 1");
   process.exit(2);
 }
+const stops = hostFrames.map(j => first + period * (j - 1));
 mkdirSync(options.work, { recursive: true });
 
 function asMelonDS(hostChannel) {
