@@ -547,10 +547,15 @@ __attribute__((noinline)) void drawSteppedRows(const RotatedCall& c, const Span*
     s.pastChangeX = s.stepX > 0 ? ~0u : 1u;
     s.pastChangeY = s.stepY > 0 ? 0 - s.width : s.width;
     s.call = &c;
-    // The picture's columns and its whole rows, as turned-back values.
+    // The picture's columns and its whole rows, as turned-back values. The
+    // rows are counted from an inverse as the sign changes are, with the
+    // library's 64-bit division the inverses take already.
+    const u32 wholeRows = c.width == 0 || c.width > s.limit
+                              ? 0
+                              : quotient(s.limit, c.width, ((uint64_t)1 << 32) / c.width);
     const int64_t columnZero = (int64_t)c.bitmapX + c.cx, rowZero = (int64_t)c.bitmapY + c.cy;
     s.columns = raisedBounds(-columnZero, (int64_t)c.width - 1 - columnZero);
-    s.rows = raisedBounds(-rowZero, (int64_t)(c.width ? s.limit / c.width : 0) - 1 - rowZero);
+    s.rows = raisedBounds(-rowZero, (int64_t)wholeRows - 1 - rowZero);
     const int32_t wholeX = s.stepX >> kFraction, wholeY = s.stepY >> kFraction; // -1, 0 or 1
     s.quick.bitmap = (uintptr_t)c.bitmap;
     s.quick.limitBytes = 2 * s.limit;
