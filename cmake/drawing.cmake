@@ -45,7 +45,9 @@ function(dsspin_drawing_library name)
   # On the DS (the bare-metal ARM build, linked with platform/nds/arm9.ld)
   # the stepped kernel's rows run on a stack of their own in the data TCM.
   if(CMAKE_SYSTEM_NAME STREQUAL "Generic" AND CMAKE_SYSTEM_PROCESSOR STREQUAL "arm")
-    target_compile_definitions(${name} PRIVATE DSSPIN_ROWS_ON_TCM_STACK)
+    target_compile_definitions(${name} PRIVATE DSSPIN_ROWS_ON_TCM_STACK
+                                               DSSPIN_PLAIN_PIXELS_IN_ASSEMBLY)
+    target_sources(${name} PRIVATE ${dir}/rotated/stepped_pixels.S)
   endif()
   if(DSSPIN_X86_KERNELS)
     target_sources(${name} PRIVATE ${dir}/rotated/x86_kernels.cpp)

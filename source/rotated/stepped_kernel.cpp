@@ -17,6 +17,7 @@
 #include "rotated/fixed_sums.h"
 #include "rotated/kernel.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -318,6 +319,21 @@ __attribute__((noinline)) u16* putPixels(const QuickSteps& q, uintptr_t at, u32 
     }
 }
 
+#if defined(DSSPIN_PLAIN_PIXELS_IN_ASSEMBLY)
+// putPixels<false, ...> in ARM assembly (stepped_pixels.S), which keeps a
+// block's values in registers: named by how X and Y step (rising by less
+// than one, or falling). A column step of exactly +1 takes the checked way.
+static_assert(offsetof(QuickSteps, stepX) == 8 && offsetof(QuickSteps, stepY) == 12 &&
+                  offsetof(QuickSteps, unitY) == 20 && sizeof(Piece) == 8 &&
+                  offsetof(Piece, correction) == 4,
+              "stepped_pixels.S reads these fields at these offsets");
+extern "C" {
+typedef u16* PutPixels(const QuickSteps&, uintptr_t, u32, u32, u16*, const Piece*);
+PutPixels dsspinPutPlainRisingRising, dsspinPutPlainRisingFalling, dsspinPutPlainFallingRising,
+    dsspinPutPlainFallingFalling;
+}
+#endif
+
 // floor(n / d) for n < 2^31 and d from 1 to 2^22, from `inverse` =
 // floor(2^32 / d): the product falls short by at most one.
 inline u32 quotient(u32 n, u32 d, uint64_t inverse)
@@ -565,10 +581,20 @@ __attribute__((noinline)) void drawSteppedRows(const RotatedCall& c, const Span*
     s.quick.unitY = (uintptr_t)(wholeY > 0 ? -2 * (intptr_t)s.width : 2 * (intptr_t)s.width);
     if (wholeX != 0) {
         s.putChecked = wholeY != 0 ? putPixels<true, true, true> : putPixels<true, true, false>;
+#if defined(DSSPIN_PLAIN_PIXELS_IN_ASSEMBLY)
+        s.putPlain = wholeX > 0    ? s.putChecked
+                     : wholeY != 0 ? dsspinPutPlainFallingFalling
+                                   : dsspinPutPlainFallingRising;
+#else
         s.putPlain = wholeY != 0 ? putPixels<false, true, true> : putPixels<false, true, false>;
+#endif
     } else {
         s.putChecked = wholeY != 0 ? putPixels<true, false, true> : putPixels<true, false, false>;
+#if defined(DSSPIN_PLAIN_PIXELS_IN_ASSEMBLY)
+        s.putPlain = wholeY != 0 ? dsspinPutPlainRisingFalling : dsspinPutPlainRisingRising;
+#else
         s.putPlain = wholeY != 0 ? putPixels<false, false, true> : putPixels<false, false, false>;
+#endif
     }
 
     const bool quarterTurn = (c.sine == 0 && (c.cosine == 1 || c.cosine == -1)) ||
