@@ -24,7 +24,47 @@
 
 namespace dsspin::detail {
 
+// What the quick way reads, named outside this file's anonymous namespace
+// for the DS's quick way in assembly (stepped_pixels.S).
+namespace stepped {
+
+// Where a run's pieces end (the last at the run's end, then one with no
+// end) and what the element number needs there: the truncated values move
+// as their floors within a piece, not where a value changes sign.
+struct Piece {
+    u16* end;
+    u32 correction;
+};
+
+// How the quick way steps a run: a pointer to the picture element follows
+// the carries out of the fractions (kept in the top bits).
+// A coordinate that rises by less than one a column adds its unit where
+// its fraction carries; one that falls (`falls`, its whole part -1) takes
+// its unit off where the fraction does not carry. A coordinate that steps
+// by exactly one never carries: rising, it is stepped as a falling one
+// with its unit negated.
+struct QuickSteps {
+    uintptr_t bitmap;
+    u32 limitBytes; // the picture's plain elements, in bytes
+    u32 stepX, stepY; // the fractions' steps
+    uintptr_t unitX, unitY; // 2 and twice the width in bytes, negated as above
+};
+
+#if defined(DSSPIN_PLAIN_PIXELS_IN_ASSEMBLY)
+// putPixels<false, ...> in ARM assembly (stepped_pixels.S), which keeps a
+// block's values in registers: named by how X and Y step (rising by less
+// than one, or falling). A column step of exactly +1 takes the checked way.
+typedef u16* PutPixels(const QuickSteps&, uintptr_t, u32, u32, u16*, const Piece*);
+PutPixels putPlainRisingRising, putPlainRisingFalling, putPlainFallingRising,
+    putPlainFallingFalling;
+#endif
+
+} // namespace stepped
+
 namespace {
+
+using stepped::Piece;
+using stepped::QuickSteps;
 
 constexpr int kFraction = 22; // fraction bits of a stepped value
 constexpr int32_t kMargin = 1 << (kFraction - 13); // 2^-13
@@ -54,28 +94,6 @@ int64_t inFortieths(float v)
     int64_t magnitude = shift >= 0 ? mantissa << shift : (shift > -32 ? mantissa >> -shift : 0);
     return (bits >> 31) ? -magnitude : magnitude;
 }
-
-// Where a run's pieces end (the last at the run's end, then one with no
-// end) and what the element number needs there: the truncated values move
-// as their floors within a piece, not where a value changes sign.
-struct Piece {
-    u16* end;
-    u32 correction;
-};
-
-// How the quick way steps a run: a pointer to the picture element follows
-// the carries out of the fractions (kept in the top bits).
-// A coordinate that rises by less than one a column adds its unit where
-// its fraction carries; one that falls (`falls`, its whole part -1) takes
-// its unit off where the fraction does not carry. A coordinate that steps
-// by exactly one never carries: rising, it is stepped as a falling one
-// with its unit negated.
-struct QuickSteps {
-    uintptr_t bitmap;
-    u32 limitBytes; // the picture's plain elements, in bytes
-    u32 stepX, stepY; // the fractions' steps
-    uintptr_t unitX, unitY; // 2 and twice the width in bytes, negated as above
-};
 
 // Raised values from `low` to `low + range`: one coordinate's values that
 // truncate within the picture, as the exact values they stand for do.
@@ -320,18 +338,10 @@ __attribute__((noinline)) u16* putPixels(const QuickSteps& q, uintptr_t at, u32 
 }
 
 #if defined(DSSPIN_PLAIN_PIXELS_IN_ASSEMBLY)
-// putPixels<false, ...> in ARM assembly (stepped_pixels.S), which keeps a
-// block's values in registers: named by how X and Y step (rising by less
-// than one, or falling). A column step of exactly +1 takes the checked way.
 static_assert(offsetof(QuickSteps, stepX) == 8 && offsetof(QuickSteps, stepY) == 12 &&
                   offsetof(QuickSteps, unitY) == 20 && sizeof(Piece) == 8 &&
                   offsetof(Piece, correction) == 4,
               "stepped_pixels.S reads these fields at these offsets");
-extern "C" {
-typedef u16* PutPixels(const QuickSteps&, uintptr_t, u32, u32, u16*, const Piece*);
-PutPixels dsspinPutPlainRisingRising, dsspinPutPlainRisingFalling, dsspinPutPlainFallingRising,
-    dsspinPutPlainFallingFalling;
-}
 #endif
 
 // floor(n / d) for n < 2^31 and d from 1 to 2^22, from `inverse` =
@@ -583,15 +593,15 @@ __attribute__((noinline)) void drawSteppedRows(const RotatedCall& c, const Span*
         s.putChecked = wholeY != 0 ? putPixels<true, true, true> : putPixels<true, true, false>;
 #if defined(DSSPIN_PLAIN_PIXELS_IN_ASSEMBLY)
         s.putPlain = wholeX > 0    ? s.putChecked
-                     : wholeY != 0 ? dsspinPutPlainFallingFalling
-                                   : dsspinPutPlainFallingRising;
+                     : wholeY != 0 ? stepped::putPlainFallingFalling
+                                   : stepped::putPlainFallingRising;
 #else
         s.putPlain = wholeY != 0 ? putPixels<false, true, true> : putPixels<false, true, false>;
 #endif
     } else {
         s.putChecked = wholeY != 0 ? putPixels<true, false, true> : putPixels<true, false, false>;
 #if defined(DSSPIN_PLAIN_PIXELS_IN_ASSEMBLY)
-        s.putPlain = wholeY != 0 ? dsspinPutPlainRisingFalling : dsspinPutPlainRisingRising;
+        s.putPlain = wholeY != 0 ? stepped::putPlainRisingFalling : stepped::putPlainRisingRising;
 #else
         s.putPlain = wholeY != 0 ? putPixels<false, false, true> : putPixels<false, false, false>;
 #endif

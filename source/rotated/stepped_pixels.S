@@ -3,7 +3,7 @@
 @ stepped_kernel.cpp, to a register plan that keeps every value of its
 @ block of eight pixels in a register, and counts the blocks down.
 @
-@ u16* dsspinPutPlain*(const QuickSteps& q, uintptr_t at, u32 fractionX,
+@ u16* stepped::putPlain*(const QuickSteps& q, uintptr_t at, u32 fractionX,
 @                      u32 fractionY, u16* dest, const Piece* pieces)
 @
 @ puts picture pixels from dest on, piece by piece, until the run's end or
@@ -164,9 +164,12 @@
         .size   \name, . - \name
 .endm
 
-        PUT_PLAIN dsspinPutPlainRisingRising, 0, 0
-        PUT_PLAIN dsspinPutPlainRisingFalling, 0, 1
-        PUT_PLAIN dsspinPutPlainFallingRising, 1, 0
-        PUT_PLAIN dsspinPutPlainFallingFalling, 1, 1
+        @ dsspin::detail::stepped::putPlain{Rising,Falling}{Rising,Falling}
+        @ (QuickSteps const&, unsigned, unsigned long, unsigned long,
+        @ unsigned short*, Piece const*), by their C++ names.
+        PUT_PLAIN _ZN6dsspin6detail7stepped20putPlainRisingRisingERKNS1_10QuickStepsEjmmPtPKNS1_5PieceE, 0, 0
+        PUT_PLAIN _ZN6dsspin6detail7stepped21putPlainRisingFallingERKNS1_10QuickStepsEjmmPtPKNS1_5PieceE, 0, 1
+        PUT_PLAIN _ZN6dsspin6detail7stepped21putPlainFallingRisingERKNS1_10QuickStepsEjmmPtPKNS1_5PieceE, 1, 0
+        PUT_PLAIN _ZN6dsspin6detail7stepped22putPlainFallingFallingERKNS1_10QuickStepsEjmmPtPKNS1_5PieceE, 1, 1
 
         .section .note.GNU-stack, "", %progbits
