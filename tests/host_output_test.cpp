@@ -144,8 +144,10 @@ TEST_F(HostOutput, NamesAtTheFileSystemsLimitCanBeWritten)
 }
 
 // Several runs recording into one new folder start at the same moment: the
-// folder exists when all but one of them try to make it, which is fine.
-TEST_F(HostOutput, RunsStartedTogetherShareANewRecordFolder)
+// folder exists when all but one of them try to make it, and exactly one
+// of them takes it; the others are refused with the reason, never sharing
+// it (their frames would replace each other's).
+TEST_F(HostOutput, RunsStartedTogetherIntoANewRecordFolderTakeItOnce)
 {
     constexpr int RUNS = 12, ROUNDS = 40;
     for (int round = 0; round < ROUNDS; ++round) {
@@ -164,8 +166,14 @@ TEST_F(HostOutput, RunsStartedTogetherShareANewRecordFolder)
         }
         for (std::thread& run : runs)
             run.join();
-        for (const std::string& error : errors)
-            ASSERT_EQ(error, "") << "round " << round;
+        int taken = 0;
+        for (const std::string& error : errors) {
+            taken += error.empty();
+            EXPECT_TRUE(error.empty() || error == "cannot record into " + frames.string() +
+                                                      ": another run records into it")
+                << "round " << round << ": " << error;
+        }
+        EXPECT_EQ(taken, 1) << "round " << round;
         EXPECT_TRUE(fs::is_empty(frames));
     }
 }

@@ -122,6 +122,22 @@ esac
 headless_frame "$shown" "$work/frame.png"
 same_pictures "$shot" "$work/frame.png" || fail "F12's screenshot is not frame $shown"
 
+# The start folder moved and its old path made a link elsewhere: F12 still
+# saves into the folder the program started in, and says where that is now.
+mv "$work/start" "$work/moved"
+mkdir "$work/elsewhere"
+ln -s "$work/elsewhere" "$work/start"
+press F12
+until_true 3 test "$(grep -c "saved " "$work/err")" = 2 || fail "F12 after the move: nothing saved: $(cat "$work/err")"
+moved_shot=$(sed -n 's/^dsspin: saved \(.*\)$/\1/p' "$work/err" | tail -n1)
+case "$moved_shot" in
+"$work"/moved/dsspin-*.png) ;;
+*) fail "F12 after the move saved '$moved_shot', not into the folder the program started in" ;;
+esac
+[ -z "$(ls -A "$work/elsewhere")" ] || fail "F12 followed the start folder's old path: $(ls "$work/elsewhere")"
+rm "$work/start"
+mv "$work/moved" "$work/start"
+
 # screen_shows WIDTH HEIGHT SCALE CAPTURE: the frame, SCALE times, centred on black.
 screen_shows() {
     convert -size "$1x$2" xc:black \( "$work/frame.png" -filter point -resize "$(($3 * 100))%" \) \

@@ -100,6 +100,32 @@ tree)
     same "$doc" "share/doc/dsspin/docs/$(basename "$doc")"
   done
   same "$source_dir/LICENSE" share/doc/dsspin/LICENSE
+  # Every relative link and picture of the installed documents leads to a
+  # file of the installed documents' own tree.
+  python3 - "$prefix/share/doc/dsspin" <<'PY' || fail "an installed document links to what is not installed"
+import re
+import sys
+import urllib.parse
+from pathlib import Path
+
+root = Path(sys.argv[1]).resolve()
+missing, links = [], 0
+for page in sorted(root.rglob("*.md")):
+    text = page.read_text()
+    targets = (re.findall(r"\]\(<?([^)\s>]+)>?(?:\s+\"[^\"]*\")?\)", text)
+               + re.findall(r"<img\b[^>]*\bsrc=\"([^\"]+)\"", text)
+               + re.findall(r"^ {0,3}\[[^\]]+\]:\s*<?([^\s>]+)", text, re.M))
+    for target in targets:
+        if re.match(r"[A-Za-z][A-Za-z0-9+.-]*:", target) or target.startswith("#"):
+            continue
+        links += 1
+        path = (page.parent / urllib.parse.unquote(target.split("#")[0])).resolve()
+        if not path.is_file() or root not in path.parents:
+            missing.append(f"{page.relative_to(root)} links to {target}")
+for line in missing:
+    print(f"FAIL: {line}, which is not installed", file=sys.stderr)
+sys.exit(1 if missing or not links else 0)
+PY
   same "$source_dir/include/dsspin/draw.h" include/dsspin/draw.h
   only_the_header "$prefix/lib/libdsspin_drawing.a" nm
   same "$source_dir/data/icon.png" share/icons/hicolor/32x32/apps/dsspin.png
@@ -117,6 +143,30 @@ tree)
     for page in "$web"/*.html "$web"/*.js "$web"/*.wasm; do
       same "$page" "share/dsspin/web/$(basename "$page")"
     done
+    # The installed server serves the installed pages, by default.
+    [ -x "$prefix/bin/dsspin-serve-web" ] || fail "bin/dsspin-serve-web cannot be run"
+    python3 - "$prefix" <<'PY' || fail "the installed dsspin-serve-web does not serve the installed pages"
+import os
+import subprocess
+import sys
+import urllib.request
+
+site = os.path.realpath(sys.argv[1]) + "/share/dsspin/web"
+server = subprocess.Popen([sys.argv[1] + "/bin/dsspin-serve-web", "", "0"], stdout=subprocess.PIPE,
+                          text=True, cwd="/")
+try:
+    line = server.stdout.readline().strip()
+    if not line.startswith(f"Serving {site} at http://127.0.0.1:"):
+        sys.exit(f"FAIL: dsspin-serve-web says {line!r}")
+    address = line.rsplit(" ", 1)[1]
+    for name in ("index.html", "dsspin.js", "dsspin.wasm"):
+        with urllib.request.urlopen(address + name, timeout=30) as answer, open(f"{site}/{name}", "rb") as f:
+            if answer.read() != f.read():
+                sys.exit(f"FAIL: dsspin-serve-web serves another {name}")
+finally:
+    server.terminate()
+    server.wait(10)
+PY
   fi
 
   # The manual page says what --help says: each option it lists, without a

@@ -16,6 +16,7 @@
 #include "model/run_control.h"
 #include "output.h"
 #include "recorder.h"
+#include "message.h"
 
 namespace host {
 namespace {
@@ -39,11 +40,11 @@ int writePowerOffFiles()
         status = 1;
     std::string error;
     if (device.options.saveVram && !writeVramDump(device.options.saveVram, error)) {
-        std::fprintf(stderr, "%s: %s\n", model::programName(), error.c_str());
+        report(error);
         status = 1;
     }
     if (device.options.screenshot && !writeScreenshot(device.options.screenshot, model::presentedScreens(), error)) {
-        std::fprintf(stderr, "%s: %s\n", model::programName(), error.c_str());
+        report(error);
         status = 1;
     }
     return status;

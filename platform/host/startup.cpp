@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "backend.h"
+#include "common/text.h"
+#include "message.h"
 #include "device.h"
 #include "model/fatal.h"
 #include "model/options.h"
@@ -27,9 +29,9 @@ constexpr const char* HEADLESS_HINT = "Run with --headless to run without a wind
 
 [[noreturn]] void failStart(const std::string& message, const char* hint)
 {
-    std::fprintf(stderr, "%s: %s\n", model::programName(), message.c_str());
+    host::report(message);
     if (hint)
-        std::fprintf(stderr, "%s\n", hint);
+        std::fprintf(stderr, "%s\n", tools::escaped(hint).c_str());
     std::exit(USAGE_ERROR);
 }
 
@@ -38,7 +40,7 @@ constexpr const char* HEADLESS_HINT = "Run with --headless to run without a wind
 [[noreturn]] void printAndExit(const std::string& text)
 {
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", model::programName(), std::strerror(errno));
+        host::report(std::string("cannot write to standard output: ") + std::strerror(errno));
         std::exit(1);
     }
     std::exit(0);
@@ -96,8 +98,9 @@ void endStartUpIfSignalled()
     if (why == host::GiveUp::SIGNALLED)
         endStartUp(endingSignal);
     const char* display = std::getenv("DISPLAY");
-    std::fprintf(stderr, "%s: no display to open the window on (display '%s' does not answer)\n%s\n", model::programName(),
-                 display ? display : "", HEADLESS_HINT);
+    host::report(std::string("no display to open the window on (display '") + (display ? display : "") +
+                 "' does not answer)");
+    std::fprintf(stderr, "%s\n", HEADLESS_HINT);
     _exit(USAGE_ERROR);
 }
 

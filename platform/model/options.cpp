@@ -204,6 +204,20 @@ std::string usageText()
 
 std::span<const WindowKey> windowKeys() { return WINDOW_KEYS; }
 
+namespace {
+
+// The page hands ?frames=60 on as "--frames=60"; its messages name the
+// setting as the address spells it.
+std::string settingName(const std::string& word) { return word.rfind("--", 0) == 0 ? word.substr(2) : word; }
+
+// How a message names an option: "option --frames", or "setting frames".
+std::string named(const std::string& word, Taker taker)
+{
+    return taker == IN_PAGE ? "setting " + settingName(word) : "option " + word;
+}
+
+} // namespace
+
 bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error, Taker taker)
 {
     line = CommandLine{};
@@ -218,7 +232,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
         }
         const Option* option = findOption(word);
         if (!option) {
-            error = "unknown option '" + std::string(argv[i]) + "'";
+            error = taker == IN_PAGE ? "unknown setting '" + settingName(word) + "'"
+                                     : "unknown option '" + std::string(argv[i]) + "'";
             return false;
         }
         if (!(option->takers & taker)) {
@@ -227,14 +242,15 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
         }
         if (!option->value) {
             if (inlineValue) {
-                error = "option " + word + " takes no value";
+                error = named(word, taker) + " takes no value";
                 return false;
             }
         } else {
+            // The page's settings each carry their own value (?frames=60).
             if (!inlineValue)
-                value = i + 1 < argc ? argv[++i] : nullptr;
+                value = i + 1 < argc && taker != IN_PAGE ? argv[++i] : nullptr;
             if (!value || !*value) {
-                error = "option " + word + " needs a value";
+                error = named(word, taker) + " needs a value";
                 return false;
             }
             // "--save-vram --headless" is far more likely a forgotten value
@@ -248,7 +264,7 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
         }
         std::string why;
         if (!option->take(line, value, why)) {
-            error = "option " + word + ": " + why;
+            error = named(word, taker) + ": " + why;
             return false;
         }
     }

@@ -70,6 +70,7 @@ EM_JS(int, pageOptionsLength, (), { return lengthBytesUTF8(Module.dsspinOptions.
 EM_JS(void, pageOptions, (char* buffer, int size), {
     stringToUTF8(Module.dsspinOptions.join("\n"), buffer, size);
 });
+EM_JS(void, pageSettings, (bool paced, double stopsAt), { Module.dsspinSettings(paced, stopsAt); });
 // clang-format on
 
 // Only trivially constructed state: it is set by the start-up, which runs
@@ -126,6 +127,8 @@ __attribute__((constructor)) void initSystem(void)
 
     const model::CommandLine line = readPageOptions();
     page.paced = line.device.paced;
+    // The page shows what the device runs with, as it took it.
+    pageSettings(line.device.paced, static_cast<double>(line.device.powerOffAtFrame));
     model::powerOn(line.device);
     // Paused before the module was there to be told.
     model::setPaused(pagePaused());

@@ -7,7 +7,8 @@ dumps the lower screen too, whose row 191 then holds passes 2-255 and
 61-315 of the first turn. Checked:
 - by the meter's data row, every pass from 2 on (pass 1 follows start-up)
   takes one vertical blank and ends at most 70 lines into it;
-- the graph's column of each of those passes is as tall as its lines;
+- the graph's column of each of those passes is as tall as its lines, and
+  scripts/read-meter takes the lower screen for the meter;
 - the upper screen after every pass equals the host device's --save-vram
   after as many frames, and the lower screen's rows above the meter's
   panel equal the host's too: the meter changes nothing else.
@@ -111,6 +112,11 @@ def check(args, tools):
                 if at is not None:
                     problems.append(f"frame {frames}: the lower screen above the meter "
                                     f"differs from the host's first at {LOWER + at:#010x}")
+                try:
+                    meter.check_meter(meter.lower_screen(lower)[0], True, frames)
+                except meter.Unreadable as e:
+                    problems.append(f"frame {frames}: scripts/read-meter refuses the lower "
+                                    f"screen: {e}")
                 covered |= check_passes(meter, lower, frames, problems).keys()
     missing = sorted(set(range(2, args.passes + 1)) - covered)
     if missing:

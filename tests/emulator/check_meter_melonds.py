@@ -75,22 +75,25 @@ def check(args, tools):
         metered = shot(args.node, args.meter_rom, frames, args.work, args.timeout)
         compare_screens(meter, demo[2], meter.png_pixels(metered)[2], frames, problems)
         title = [0x8000 | r | g << 5 | b << 10 for r, g, b in demo[2][192 + 191]]
-        return title, meter.data_row(metered)
+        return title, metered
 
     try:
-        title, row = both(args.first_frames)
+        title, metered_first = both(args.first_frames)
+        row = meter.data_row(metered_first)
         written = [c for c in range(256) if row[c] != title[c]]
         passes = max(written, default=0)
         if written != list(range(1, passes + 1)) or passes < 2:
             problems.append(f"after {args.first_frames} frames the data row holds columns "
                             f"{written[:3]}...{written[-3:]}, not passes 1 to some P under 256")
         else:
+            meter.check_meter(meter.lower_screen(metered_first)[0], False, passes)
             first = check_passes(meter, row, passes, problems)
             later = args.first_frames + LAST_PASS - passes
-            _, row = both(later)
+            _, metered = both(later)
             # Full now: read whole, its newest pass taken as LAST_PASS, which
             # it is exactly when each pass since P took one frame.
-            second = check_passes(meter, row, None, problems)
+            meter.check_meter(meter.lower_screen(metered)[0], False)
+            second = check_passes(meter, meter.data_row(metered), None, problems)
             print(f"passes 2-{passes} after {args.first_frames} frames: "
                   f"{meter.summary(first).splitlines()[0]}")
             print(f"passes {LAST_PASS - 255}-{LAST_PASS} after {later} frames: "
