@@ -45,22 +45,25 @@ file(GLOB_RECURSE DSSPIN_CROSS_BUILD_INPUTS CONFIGURE_DEPENDS LIST_DIRECTORIES f
   ${PROJECT_SOURCE_DIR}/tests/emulator/CMakeLists.txt)
 list(APPEND DSSPIN_CROSS_BUILD_INPUTS ${PROJECT_SOURCE_DIR}/CMakeLists.txt)
 
-# dsspin_cross_build(NAME DIR TOOLCHAIN BUILD_TYPE BYPRODUCT...): the tree
-# configured with TOOLCHAIN and built in DIR, as the target NAME, with this
-# build's picture converter and ROM packer. Its configure output goes to a
-# log file in DIR's stamp folder, shown only when the configure fails.
-function(dsspin_cross_build name dir toolchain buildType)
+# dsspin_cross_build(NAME DIR TOOLCHAIN [ARGS -D...] BYPRODUCTS FILE...): the
+# tree configured with TOOLCHAIN and the cache settings ARGS, and built in
+# DIR, as the target NAME, with this build's picture converter and ROM
+# packer. Nothing of this build's own type or flags is passed on. Its
+# configure output goes to a log file in DIR's stamp folder, shown only
+# when the configure fails.
+function(dsspin_cross_build name dir toolchain)
+  cmake_parse_arguments(X "" "" "ARGS;BYPRODUCTS" ${ARGN})
   include(ExternalProject)
   ExternalProject_Add(${name}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${dir}
-    CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${toolchain} -DCMAKE_BUILD_TYPE=${buildType}
+    CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${toolchain} ${X_ARGS}
                -DDSSPIN_PICCONV=$<TARGET_FILE:picconv> -DDSSPIN_NDSPACK=$<TARGET_FILE:ndspack>
                -DDSSPIN_WERROR=${DSSPIN_WERROR}
     DEPENDS picconv ndspack
     INSTALL_COMMAND ""
     LOG_CONFIGURE ON
     LOG_OUTPUT_ON_FAILURE ON
-    BUILD_BYPRODUCTS ${ARGN})
+    BUILD_BYPRODUCTS ${X_BYPRODUCTS})
   ExternalProject_Add_StepDependencies(${name} build ${DSSPIN_CROSS_BUILD_INPUTS} picconv ndspack)
 endfunction()

@@ -32,14 +32,14 @@ function(dsspin_drawing_library name)
   # call of memcpy.
   set_source_files_properties(${dir}/rotated/portable_kernel.cpp PROPERTIES
     COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
-  # The spans' row loops test an edge's slope every time round: the spans
-  # and the entry measured faster on the DS with loops unswitched; -O3 on
-  # them was a little faster still, but took 5 KB more of the instruction TCM.
+  # The spans' row loops test an edge's slope every time round: unswitched,
+  # the test leaves the loop. Not -O3: on the DS it gained no line and took
+  # more of the instruction TCM (bench/notes.md has the measurements).
   set_source_files_properties(${dir}/rotated/spans.cpp ${dir}/draw.cpp PROPERTIES
     COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-funswitch-loops>)
   # No memcpy either. The DS's own kernel, whose picture runs are unrolled
-  # by hand, measured best (scripts/ds-frames-per-pass) at -O3; -O2, with
-  # or without its loops unrolled, was slower, and -Os far slower.
+  # by hand, at -O3, which times best on the DS of the levels tried
+  # (scripts/ds-frames-per-pass; bench/notes.md).
   set_source_files_properties(${dir}/rotated/stepped_kernel.cpp PROPERTIES
     COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns;-O3>")
   # On the DS (the bare-metal ARM build, linked with platform/nds/arm9.ld)

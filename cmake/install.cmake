@@ -1,9 +1,9 @@
 # What `cmake --install` puts under the prefix besides the drawing package
 # (drawing_package.cmake). The host build: the program and the examples in
 # bin/, the cartridge images and the web pages its cross builds made in
-# share/dsspin/ and share/dsspin/web/, the README, docs/ and the licence, the
-# manual page and a desktop menu entry with its icon. The DS build: its
-# cartridge images.
+# share/dsspin/ and share/dsspin/web/ (with bin/dsspin-serve-web to serve
+# them), the README, docs/ and the licence, the manual page and a desktop
+# menu entry with its icon. The DS build: its cartridge images.
 include(GNUInstallDirs)
 set(DSSPIN_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/dsspin)
 
@@ -44,6 +44,19 @@ if(DSSPIN_WEB_SITE)
     file(GLOB files \"${DSSPIN_WEB_SITE}/*.html\" \"${DSSPIN_WEB_SITE}/*.js\"
                     \"${DSSPIN_WEB_SITE}/*.wasm\" \"${DSSPIN_WEB_SITE}/*.css\")
     file(INSTALL \${files} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${DSSPIN_INSTALL_DATADIR}/web\")")
+  # Their server, so the installed tree serves its own pages: the script and
+  # the module it imports in share/dsspin/, where it finds the pages (web/),
+  # and bin/dsspin-serve-web, a link to it.
+  install(PROGRAMS scripts/serve-web DESTINATION ${DSSPIN_INSTALL_DATADIR})
+  install(FILES scripts/shown_text.py DESTINATION ${DSSPIN_INSTALL_DATADIR})
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_DATADIR}")
+    set(_dsspin_server ${CMAKE_INSTALL_FULL_DATADIR}/dsspin/serve-web)
+  else()
+    file(RELATIVE_PATH _dsspin_server /prefix/${CMAKE_INSTALL_BINDIR}
+      /prefix/${DSSPIN_INSTALL_DATADIR}/serve-web)
+  endif()
+  file(CREATE_LINK ${_dsspin_server} ${CMAKE_BINARY_DIR}/dsspin-serve-web SYMBOLIC)
+  install(FILES ${CMAKE_BINARY_DIR}/dsspin-serve-web DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
 # The README and the documents in docs/ with the pictures they show, at the
@@ -52,8 +65,14 @@ install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 file(GLOB _dsspin_docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${_dsspin_docs} docs/demo.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES data/icon.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/data)
-install(FILES examples/blanks.png examples/lines.png examples/balls.png
+# What they link to: the examples' page with its sources and pictures, the
+# tests' and the benchmarks' pages (with the benchmarks' notes).
+install(FILES examples/README.md examples/blanks.cpp examples/lines.cpp examples/balls.cpp
+  examples/blanks.png examples/lines.png examples/balls.png
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES tests/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/tests)
+file(GLOB _dsspin_bench_docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*.md)
+install(FILES ${_dsspin_bench_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR}/bench)
 
 # The manual page, written from the program's own --help and --version.
 set(_dsspin_man ${CMAKE_BINARY_DIR}/dsspin.1)

@@ -43,6 +43,9 @@ foreach(_picture "click1;86;77" "zuvak_fun;256;192" "splash_bounce;256;192")
 	.int32 @_bytes@
 	.size @_symbol@_size, 4
 ]])
+    # Ninja asks every assembler for a dependency file, which emcc's does
+    # not write for a .s: it warns that -MD, -MT and -MF go unused.
+    set_source_files_properties(${_asm} PROPERTIES COMPILE_OPTIONS -Wno-unused-command-line-argument)
   endif()
   # The .s pulls the pixels in with .incbin, which the assembler's
   # dependency scan does not see.
@@ -54,3 +57,10 @@ endforeach()
 add_library(pictures STATIC ${_dsspin_picture_sources})
 target_include_directories(pictures PUBLIC ${CMAKE_BINARY_DIR}
                                            ${CMAKE_CURRENT_SOURCE_DIR}/platform)
+
+# On the DS the turning picture, which the renderer reads at every pixel of
+# every pass, is read from the data TCM: main RAM would miss the data cache
+# most of the time. The big pictures are copied once and stay in main RAM.
+if(DSSPIN_ON_DS)
+  dsspin_in_tcm(pictures dtcm ${DSSPIN_PICTURES_DIR}/click1_img_bin.s)
+endif()

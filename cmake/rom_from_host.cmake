@@ -13,13 +13,9 @@ if(NOT _dsspin_arm_cxx)
 endif()
 
 set(_dsspin_nds_dir ${CMAKE_BINARY_DIR}/nds)
-set(_dsspin_nds_build_type ${CMAKE_BUILD_TYPE})
-if(NOT _dsspin_nds_build_type)
-  set(_dsspin_nds_build_type RelWithDebInfo)
-endif()
+# No build type: the DS build sets its own flags (cmake/ds_flags.cmake).
 dsspin_cross_build(dsspin_nds ${_dsspin_nds_dir} ${PROJECT_SOURCE_DIR}/cmake/arm-none-eabi.cmake
-  ${_dsspin_nds_build_type}
-  ${_dsspin_nds_dir}/dsspin.nds ${_dsspin_nds_dir}/dsspin.elf
+  BYPRODUCTS ${_dsspin_nds_dir}/dsspin.nds ${_dsspin_nds_dir}/dsspin.elf
   ${_dsspin_nds_dir}/dsspin-meter.nds ${_dsspin_nds_dir}/dsspin-meter.elf
   ${_dsspin_nds_dir}/dsspin-bench.nds ${_dsspin_nds_dir}/dsspin-bench.elf
   ${_dsspin_nds_dir}/probe/platform_probe.nds ${_dsspin_nds_dir}/probe/platform_probe.elf

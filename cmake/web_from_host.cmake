@@ -9,5 +9,6 @@ if(NOT _dsspin_emcc)
 endif()
 
 set(DSSPIN_WEB_SITE ${CMAKE_BINARY_DIR}/web)
-dsspin_cross_build(dsspin_web ${DSSPIN_WEB_SITE} ${PROJECT_SOURCE_DIR}/cmake/emscripten.cmake Release
-  ${DSSPIN_WEB_SITE}/index.html ${DSSPIN_WEB_SITE}/dsspin.js ${DSSPIN_WEB_SITE}/dsspin.wasm)
+dsspin_cross_build(dsspin_web ${DSSPIN_WEB_SITE} ${PROJECT_SOURCE_DIR}/cmake/emscripten.cmake
+  ARGS -DCMAKE_BUILD_TYPE=Release
+  BYPRODUCTS ${DSSPIN_WEB_SITE}/index.html ${DSSPIN_WEB_SITE}/dsspin.js ${DSSPIN_WEB_SITE}/dsspin.wasm)

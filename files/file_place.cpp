@@ -70,9 +70,20 @@ bool placeOfOpenFile(int fd, const struct stat& info, Place& place, std::string&
     char self[40], resolved[PATH_MAX];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     const ssize_t length = readlink(self, resolved, sizeof resolved);
+    const int error = errno;
     std::string folder, name;
-    if (length <= 0 || size_t(length) >= sizeof resolved) {
+    if (length < 0 && access("/proc/self/fd", X_OK) != 0) {
         why = "the file the symbolic link leads to cannot be found without /proc";
+        return false;
+    }
+    if ((length < 0 && error == ENAMETOOLONG) ||
+        (length > 0 && size_t(length) >= sizeof resolved)) {
+        why = "the file the symbolic link leads to has a path longer than " +
+              std::to_string(PATH_MAX) + " bytes (PATH_MAX), which this program cannot follow";
+        return false;
+    }
+    if (length <= 0) {
+        why = "the file the symbolic link leads to cannot be found: " + reason(error);
         return false;
     }
     if (resolved[0] != '/' || !splitPath(std::string(resolved, size_t(length)), folder, name) ||
@@ -143,33 +154,41 @@ bool mayOverrideOwnership()
     return data[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32));
 }
 
-int protectedRegular()
+// fs.protected_regular, or its strictest value, 2, when it cannot be read
+// (no /proc): `unknown` says so.
+int protectedRegular(bool& unknown)
 {
-    int value = 0;
-    if (std::FILE* setting = std::fopen("/proc/sys/fs/protected_regular", "r")) {
-        if (std::fscanf(setting, "%d", &value) != 1)
-            value = 0;
+    int value = 2;
+    std::FILE* setting = std::fopen("/proc/sys/fs/protected_regular", "r");
+    unknown = !setting || std::fscanf(setting, "%d", &value) != 1;
+    if (setting)
         std::fclose(setting);
-    }
-    return value;
+    return unknown ? 2 : value;
 }
 
 // In a sticky folder only the file's owner, the folder's owner or a
 // process that may override ownership renames over a file; and with
 // fs.protected_regular on, the kernel would not open another user's file
 // in a shared one even for such a process, unless the folder's owner owns
-// it.
-bool othersFileInStickyFolder(const Place& place)
+// it. The refusal, or "".
+std::string othersFileInStickyFolder(const Place& place)
 {
     const struct stat& folder = place.folderInfo;
     const uid_t owner = place.fileInfo.st_uid, self = geteuid();
+    const std::string refusal =
+        "it is another user's file in a sticky folder, which this program may not replace";
     if (!(folder.st_mode & S_ISVTX) || owner == self)
-        return false;
+        return "";
     if (folder.st_uid != self && !mayOverrideOwnership())
-        return true;
-    const int rule = protectedRegular();
-    return owner != folder.st_uid && ((rule >= 1 && (folder.st_mode & S_IWOTH)) ||
-                                      (rule >= 2 && (folder.st_mode & S_IWGRP)));
+        return refusal;
+    bool unknown = false;
+    const int rule = protectedRegular(unknown);
+    if (owner == folder.st_uid ||
+        !((rule >= 1 && (folder.st_mode & S_IWOTH)) || (rule >= 2 && (folder.st_mode & S_IWGRP))))
+        return "";
+    return unknown ? refusal + " (fs.protected_regular cannot be read, so it is taken as its "
+                               "strictest setting, 2)"
+                   : refusal + " (fs.protected_regular)";
 }
 
 // Whether the existing file can be replaced, and the folder change at all.
@@ -191,8 +210,8 @@ bool replaceable(const Place& place, std::string& why)
         why = "its folder is append-only, so the file in it cannot be replaced";
     else if (isMountPoint(place))
         why = "it is a mount point, which cannot be replaced";
-    else if (othersFileInStickyFolder(place))
-        why = "it is another user's file in a sticky folder, which this program may not replace";
+    else
+        why = othersFileInStickyFolder(place);
     return why.empty();
 }
 
@@ -243,6 +262,27 @@ bool locateOutput(const char* path, Links links, Place& place, std::string& why)
     place.exists = true;
     place.fileInfo = info;
     return regularFile(info, why) && replaceable(place, why);
+}
+
+bool locateNewFile(int folder, const char* name, Place& place, std::string& why)
+{
+    place.close();
+    place.folder = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    struct stat info;
+    if (place.folder < 0 || fstat(place.folder, &place.folderInfo) != 0) {
+        why = reason(errno);
+        return false;
+    }
+    place.name = name;
+    if (fstatat(place.folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        why = reason(EEXIST);
+        return false;
+    }
+    if (errno != ENOENT) {
+        why = reason(errno);
+        return false;
+    }
+    return replaceable(place, why);
 }
 
 std::string folderRefusal(const Place& place, int error)

@@ -34,6 +34,11 @@ struct Place {
 // can be replaced or created there (false, with `why`, otherwise).
 bool locateOutput(const char* path, Links links, Place& place, std::string& why);
 
+// The place of a new file `name` in a folder already open (O_PATH or a
+// descriptor of the folder): nothing may be at that name now, and it never
+// replaces what appears there later (false, with `why`, otherwise).
+bool locateNewFile(int folder, const char* name, Place& place, std::string& why);
+
 // The reason a new name cannot be made in the place's folder now, or "".
 std::string folderRefusal(const Place& place, int error);
 

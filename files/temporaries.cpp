@@ -219,14 +219,25 @@ void forgetName(Temporary& temporary)
     releaseSlot(temporary.slot);
 }
 
-void removeTemporary(const Place& place, Temporary& temporary)
+bool closeTemporary(Temporary& temporary, std::string& why)
 {
-    if (temporary.fd >= 0)
-        close(temporary.fd);
+    const int fd = temporary.fd;
     temporary.fd = -1;
-    if (!temporary.name.empty())
-        unlinkat(place.folder, temporary.name.c_str(), 0);
+    if (fd < 0 || close(fd) == 0)
+        return true;
+    why = std::strerror(errno);
+    return false;
+}
+
+std::string removeTemporary(const Place& place, Temporary& temporary)
+{
+    std::string ignored, left;
+    closeTemporary(temporary, ignored);
+    if (!temporary.name.empty() && unlinkat(place.folder, temporary.name.c_str(), 0) != 0 &&
+        errno != ENOENT)
+        left = "its temporary " + temporary.name + " is left: " + std::strerror(errno);
     forgetName(temporary);
+    return left;
 }
 
 void removeTemporariesOnEndingSignals()

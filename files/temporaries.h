@@ -30,8 +30,13 @@ bool nameTemporary(const Place& place, Temporary& temporary, std::string& why);
 // Forgets the temporary's name once it has become the target's.
 void forgetName(Temporary& temporary);
 
-// Closes it and removes its name, if it has one.
-void removeTemporary(const Place& place, Temporary& temporary);
+// Closes it: false with `why` when the close reports a failure; a named
+// temporary keeps its name.
+bool closeTemporary(Temporary& temporary, std::string& why);
+
+// Closes it and removes its name, if it has one: "" or what is left, and
+// why ("its temporary .dsspin-... is left: ...").
+std::string removeTemporary(const Place& place, Temporary& temporary);
 
 // The build tools: SIGHUP, SIGINT, SIGTERM and the other signals that end a
 // program remove the temporaries with names, then end the program as the

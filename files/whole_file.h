@@ -29,15 +29,19 @@ public:
     NewFile& operator=(const NewFile&) = delete;
 
     bool open(const char* path, Links links, std::string& why);
+    // A new file `name` in an open folder, which never replaces a name.
+    bool openNew(int folder, const char* name, std::string& why);
     int fd() const { return temporary.fd; }
     // Flushed to the disk, with the mode (and owner and group, where this
     // process may set them) of the file it replaces.
     bool finish(std::string& why);
     // Takes the target's name. The last step: nothing after it can fail.
     bool publish(std::string& why);
-    void discard();
+    // Leaves nothing; "" or what it could not remove, for a message.
+    std::string discard();
 
 private:
+    bool closeNewFile(std::string& why);
     Place place;
     Temporary temporary;
 };
@@ -47,9 +51,16 @@ private:
 // never stopped between them. `why` names the file that failed in `failed`.
 bool publishTogether(NewFile* const* list, size_t count, std::string& why, size_t& failed);
 
+// Discards each of them: "" or what could not be removed, for a message.
+std::string discardAll(NewFile* const* list, size_t count);
+
 // The whole write of one file; on failure nothing is left.
 bool writeWholeFile(const char* path, Links links, const WriteContents& contents,
                     std::string& why);
+
+// The whole write of a new file in an open folder: a name already there,
+// or one that appears meanwhile, is never replaced ("File exists").
+bool writeNewFile(int folder, const char* name, const WriteContents& contents, std::string& why);
 
 // Whether writeWholeFile(path) can succeed now, checked without leaving
 // anything behind; the same reason as the write would give.

@@ -3,7 +3,7 @@
 // Only swiWaitForVBlank is each backend's own.
 #include "ds.h"
 
-#include "bus.h"
+#include "backend.h"
 #include "registers.h"
 
 void videoSetMode(u32 mode) { busWrite32(REG_DISPCNT, mode); }

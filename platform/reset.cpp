@@ -1,6 +1,6 @@
 #include "reset.h"
 
-#include "bus.h"
+#include "backend.h"
 #include "registers.h"
 
 namespace {

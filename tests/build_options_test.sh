@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The cross builds' switches, DSSPIN_BUILD_ROM and DSSPIN_BUILD_WEB, take
 # AUTO, ON or OFF in any case; any other value stops the configure with a
-# message that names the switch and the value. Each row configures the
-# source tree afresh in WORK.
+# message that names the switch and the value. The drawing library built
+# alone is optimised unless another build type is asked for. Each row
+# configures the source tree afresh in WORK.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 work=$1
@@ -41,5 +42,36 @@ done
 # AUTO in any case is accepted whether or not the compiler is installed.
 row DSSPIN_BUILD_ROM auto accepted
 row DSSPIN_BUILD_WEB AUTO accepted
+
+# library_row BUILD_TYPE EXPECTED: the library alone, configured with
+# CMAKE_BUILD_TYPE=BUILD_TYPE (none: not given), compiles draw.cpp with
+# the optimisation EXPECTED (none: no -O at all).
+library_row() {
+  local type=$1 expected=$2 dir=$work/library-$1
+  local given=()
+  [ "$type" = none ] || given=(-DCMAKE_BUILD_TYPE="$type")
+  rm -rf "$dir"
+  if ! "${CMAKE:-cmake}" -S "$source_dir" -B "$dir" -DDSSPIN_DRAWING_ONLY=ON "${given[@]}" \
+    >"$dir.log" 2>&1; then
+    echo "FAIL: the library alone with build type $type does not configure" >&2
+    cat "$dir.log" >&2
+    failures=$((failures + 1))
+    return
+  fi
+  local command
+  command=$(grep -m1 -o '"command": "[^"]*/source/draw.cpp"' "$dir/compile_commands.json")
+  local optimisation
+  optimisation=$(grep -oE -- ' -O[0-9s]?' <<<"$command" | tail -1 | tr -d ' ' || true)
+  if [ "${optimisation:-none}" != "$expected" ]; then
+    echo "FAIL: the library alone with build type $type compiles with ${optimisation:-no -O}," \
+      "expected $expected: $command" >&2
+    failures=$((failures + 1))
+  fi
+}
+library_row none -O3
+library_row Release -O3
+library_row Debug none
+library_row MinSizeRel -Os
+
 [ $failures -eq 0 ] || exit 1
 echo "PASS"

@@ -107,6 +107,32 @@ const float kFarAngles[] = {20.00026702880859375f,
 
 PictureCall demoAtFarAngles(Random&, int index) { return demo(kFarAngles[index]); }
 
+// Angles of the loop where the C library's float cosf or sinf is not the
+// double function rounded to float, at which the demo's picture shows the
+// difference: a renderer that took the float functions draws these
+// otherwise. Found with glibc 2.36 by drawing each of the loop's angles
+// both ways, the first six of each kind; the pass in the loop follows.
+const u32 kRotatedTrigAngles[] = {
+    // The cosine: passes 18421, 48698, 64629, 152514, 188710, 203354.
+    0x43B83024, 0x44739271, 0x44A1A704, 0x453ECA2C, 0x456C1434, 0x457E66DC,
+    // The sine: passes 83075, 110833, 137938, 156043, 182080, 203862.
+    0x44CFCFFC, 0x450AA33A, 0x452C8D4C, 0x4543348E, 0x4563C888, 0x457F0994};
+const u32 kBlanksTrigAngles[] = {
+    // The cosine: passes 10474, 17535, 21723, 26659, 67302, 77197.
+    0x43517CE9, 0x43AF553A, 0x43D9309E, 0x440544F9, 0x44A85768, 0x44C11A64,
+    // The sine: passes 812, 10223, 23688, 31693, 35798, 36431.
+    0x4181EBE4, 0x434C7784, 0x43ECD441, 0x441E76C9, 0x44330251, 0x44362D59};
+
+PictureCall demoWhereFloatTrigDiffers(Random&, int index)
+{
+    return demo(fromBits(kRotatedTrigAngles[index]));
+}
+
+PictureCall demoBlanksWhereFloatTrigDiffers(Random&, int index)
+{
+    return demo(fromBits(kBlanksTrigAngles[index]));
+}
+
 // Widths and heights of 0 and 1 give flat outlines; 2 to 4 give truncated
 // corners that may make the outline concave or turn a triangle round. At
 // (0, 0) their picture positions fall in column 0 and row 0, which are left
@@ -231,6 +257,8 @@ const PictureRow kRotatedRows[] = {
     {"everyRemainder", 9, 65 * 8 * 4 * 2, everyRemainder},
     {"farOnAngles", 10, 200, farOnAngles},
     {"largestPictures", 14, 60, largestPictures},
+    {"demoWhereFloatTrigDiffers", 15, (int)std::size(kRotatedTrigAngles),
+     demoWhereFloatTrigDiffers},
 };
 
 // Random pictures, offsets, places and turns, some wide enough for the
@@ -254,6 +282,8 @@ const PictureRow kBlanksRows[] = {
     {"insideTheScreen", 11, 400, insideTheScreen},
     {"placesAndWidePictures", 12, 600, placesAndWidePictures},
     {"awkwardCalls", 13, (int)std::size(kAwkwardCalls), awkwardCalls},
+    {"demoWhereFloatTrigDiffers", 16, (int)std::size(kBlanksTrigAngles),
+     demoBlanksWhereFloatTrigDiffers},
 };
 
 // Any colour: rand results from 0 to RAND_MAX.

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "bus.h"
+#include "backend.h"
 #include "model/compose.h"
 #include "model/vram.h"
 #include "registers.h"
@@ -30,7 +30,7 @@ protected:
 
 TEST_F(HostCompose, DisplayOffShowsWhite)
 {
-    host::composeCurrentScreens(screens.data());
+    model::composeScreens(screens.data());
     for (uint16_t colour : screens)
         ASSERT_EQ(colour, 0x7FFF);
 }
@@ -43,7 +43,7 @@ TEST_F(HostCompose, Background3ShowsBitmapBit15ClearBlack)
     at(0x06000000)[1] = 0x7FFF; // main (1, 0): bit 15 clear
     at(0x06200000)[5 * 256 + 7] = 0x83E0; // sub (7, 5): green
     at(0x06000000)[192 * 256] = 0x8123; // row 192: never shown
-    host::composeCurrentScreens(screens.data());
+    model::composeScreens(screens.data());
     EXPECT_EQ(upper(0, 0), 0x001F);
     EXPECT_EQ(upper(255, 191), 0x7C00);
     EXPECT_EQ(upper(1, 0), 0x0000);
@@ -58,7 +58,7 @@ TEST_F(HostCompose, ClearedSwapBitPutsTheMainEngineBelow)
     at(0x06000000)[0] = 0x801F;
     at(0x06200000)[0] = 0xFC00;
     busWrite16(REG_POWCNT1, POWCNT1_LCD | POWCNT1_2D_A | POWCNT1_2D_B);
-    host::composeCurrentScreens(screens.data());
+    model::composeScreens(screens.data());
     EXPECT_EQ(upper(0, 0), 0x7C00);
     EXPECT_EQ(lower(0, 0), 0x001F);
 }
@@ -67,7 +67,7 @@ TEST_F(HostCompose, BitmapWithoutItsBankShowsBackdrop)
 {
     showBitmapsOnBothEngines();
     vramSetBankA(static_cast<VRAM_A_TYPE>(0)); // moved to LCDC: the engine no longer sees it
-    host::composeCurrentScreens(screens.data());
+    model::composeScreens(screens.data());
     EXPECT_EQ(upper(0, 0), 0x0000);
 }
 
@@ -77,13 +77,13 @@ TEST_F(HostCompose, MapBaseAndAffineRegistersPickTheSource)
     vramSetBankB(VRAM_B_MAIN_BG_0x06020000);
     bgInit(3, BgType_Bmp16, BgSize_B16_256x256, 8, 0); // base 8 x 16 KiB = bank B
     at(0x06020000)[10 * 256 + 20] = 0x8011;
-    host::composeCurrentScreens(screens.data());
+    model::composeScreens(screens.data());
     EXPECT_EQ(upper(20, 10), 0x0011);
 
     // Scrolled by (20, 10) through the reference point, 8.8 fixed point.
     busWrite32(REG_BG3X, 20 << 8);
     busWrite32(REG_BG3Y, 10 << 8);
-    host::composeCurrentScreens(screens.data());
+    model::composeScreens(screens.data());
     EXPECT_EQ(upper(0, 0), 0x0011);
 }
 
@@ -159,7 +159,7 @@ TEST_F(HostCompose, PerPixelFormulaForEachMatrixSizeAndPlace)
                                   static_cast<uint32_t>(static_cast<uint16_t>(b.pd)) << 16);
         busWrite32(REG_BG3X, static_cast<uint32_t>(b.x) & 0x0FFFFFFF);
         busWrite32(REG_BG3Y, static_cast<uint32_t>(b.y) & 0x0FFFFFFF);
-        host::composeCurrentScreens(screens.data());
+        model::composeScreens(screens.data());
         const std::vector<uint16_t> want = perPixel(b);
         EXPECT_TRUE(std::equal(want.begin(), want.end(), screens.begin())) << b.what;
     }

@@ -80,7 +80,7 @@ bool isFile(const fs::path& path, uintmax_t size)
 
 bool found(const std::string& program)
 {
-    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+    return child_process::shell("command -v " + program + " >/dev/null 2>&1") == 0;
 }
 
 class HostEndings : public ::testing::Test {

@@ -204,9 +204,7 @@ TEST_F(HostFiles, FileSizeLimitFailsTheWriteNotTheRun)
     const std::string command = "ulimit -f 256 && exec '" + std::string(DSSPIN_PROGRAM) +
                                 "' --headless --unpaced --frames 2 --save-vram '" + vram.string() +
                                 "' 2>'" + errors.string() + "'";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(child_process::shell(command), 1);
     EXPECT_NE(readText(errors).find("cannot write " + vram.string() + ": File too large"),
               std::string::npos)
         << readText(errors);

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "bus.h"
+#include "backend.h"
 #include "model/io.h"
 #include "model/vram.h"
 #include "host_fixture.h"
@@ -76,8 +76,8 @@ TEST_F(HostDevice, EachWaitIsOneVerticalBlankWhenUnpaced)
     EXPECT_EQ(busRead16(REG_VCOUNT), 0);
     swiWaitForVBlank();
     swiWaitForVBlank();
-    EXPECT_EQ(host::vblankCount(), 2u);
-    EXPECT_EQ(host::frameCount(), 2u);
+    EXPECT_EQ(model::vblankCount(), 2u);
+    EXPECT_EQ(model::frameCount(), 2u);
     EXPECT_EQ(busRead16(REG_VCOUNT), 192);
 }
 
@@ -91,18 +91,18 @@ TEST(HostPowerOff, ComesAfterTheNthFrameIsPresented)
     try {
         swiWaitForVBlank();
         ADD_FAILURE() << "the third frame should power off";
-    } catch (const host::PoweredOff& off) {
+    } catch (const model::PoweredOff& off) {
         EXPECT_EQ(off.status, 0);
     }
-    EXPECT_EQ(host::frameCount(), 3u);
+    EXPECT_EQ(model::frameCount(), 3u);
     host::stop();
 }
 
 TEST(HostPowerOff, ComesAtTheNextVerticalBlankAfterARequest)
 {
     host::start(host::Options{});
-    host::requestPowerOff();
-    EXPECT_THROW(swiWaitForVBlank(), host::PoweredOff);
+    model::requestPowerOff();
+    EXPECT_THROW(swiWaitForVBlank(), model::PoweredOff);
     host::stop();
 }
 

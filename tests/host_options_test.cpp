@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
+#include "model/options.h"
 
 namespace {
 
 // Parsed values point into argv, so the words must outlive the result.
-bool parse(const std::vector<std::string>& words, host::CommandLine& line, std::string& error)
+bool parse(const std::vector<std::string>& words, model::CommandLine& line, std::string& error)
 {
     static std::list<std::vector<std::string>> kept; // a list never moves its elements
     kept.push_back(words);
@@ -16,15 +16,15 @@ bool parse(const std::vector<std::string>& words, host::CommandLine& line, std::
     std::vector<char*> argv;
     for (std::string& word : kept.back())
         argv.push_back(word.data());
-    return host::parseCommandLine(static_cast<int>(argv.size()), argv.data(), line, error);
+    return model::parseCommandLine(static_cast<int>(argv.size()), argv.data(), line, error);
 }
 
 TEST(HostOptions, DefaultsArePacedWindowedAndEndless)
 {
-    host::CommandLine line;
+    model::CommandLine line;
     std::string error;
     ASSERT_TRUE(parse({}, line, error));
-    EXPECT_EQ(line.action, host::CommandLine::RUN);
+    EXPECT_EQ(line.action, model::CommandLine::RUN);
     EXPECT_FALSE(line.headless);
     EXPECT_TRUE(line.device.paced);
     EXPECT_EQ(line.scale, 2);
@@ -34,7 +34,7 @@ TEST(HostOptions, DefaultsArePacedWindowedAndEndless)
 
 TEST(HostOptions, ReadsEveryOption)
 {
-    host::CommandLine line;
+    model::CommandLine line;
     std::string error;
     ASSERT_TRUE(parse({"--headless", "--frames", "60", "--unpaced", "--save-vram", "v.bin",
                        "--screenshot=s.png", "--record", "out", "--scale", "3"},
@@ -58,11 +58,11 @@ TEST(HostOptions, ReadsEveryOption)
     EXPECT_STREQ(line.device.saveVram, "-");
     for (const char* version : {"--version", "-V"}) {
         ASSERT_TRUE(parse({version}, line, error));
-        EXPECT_EQ(line.action, host::CommandLine::VERSION) << version;
+        EXPECT_EQ(line.action, model::CommandLine::VERSION) << version;
     }
     for (const char* help : {"--help", "-h"}) {
         ASSERT_TRUE(parse({help}, line, error));
-        EXPECT_EQ(line.action, host::CommandLine::HELP) << help;
+        EXPECT_EQ(line.action, model::CommandLine::HELP) << help;
     }
 }
 
@@ -103,7 +103,7 @@ TEST(HostOptions, RefusesBadOptionsAndValuesWithAMessage)
         {{"-V=1"}, "unknown option '-V=1'"},
     };
     for (const auto& c : cases) {
-        host::CommandLine line;
+        model::CommandLine line;
         std::string error;
         EXPECT_FALSE(parse(c.words, line, error)) << c.words[0];
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
@@ -114,18 +114,18 @@ TEST(HostOptions, RefusesBadOptionsAndValuesWithAMessage)
 // by listing the query it takes.
 TEST(HostOptions, APageTakesOnlyItsOwnOptions)
 {
-    host::CommandLine line;
+    model::CommandLine line;
     std::string error;
     std::vector<char*> argv;
     std::vector<std::string> words{"dsspin", "--frames=60", "--unpaced"};
     for (std::string& word : words)
         argv.push_back(word.data());
-    ASSERT_TRUE(host::parseCommandLine(3, argv.data(), line, error, host::IN_PAGE)) << error;
+    ASSERT_TRUE(model::parseCommandLine(3, argv.data(), line, error, model::IN_PAGE)) << error;
     EXPECT_EQ(line.device.powerOffAtFrame, 60u);
     EXPECT_FALSE(line.device.paced);
     for (std::string refused : {"--headless", "--scale=3", "--save-vram=v.bin", "--help"}) {
         char* refusedArgv[] = {words[0].data(), refused.data()};
-        EXPECT_FALSE(host::parseCommandLine(2, refusedArgv, line, error, host::IN_PAGE))
+        EXPECT_FALSE(model::parseCommandLine(2, refusedArgv, line, error, model::IN_PAGE))
             << refused;
         EXPECT_EQ(error, "a page takes only ?frames=N and ?unpaced") << refused;
     }
@@ -135,7 +135,7 @@ TEST(HostOptions, APageTakesOnlyItsOwnOptions)
 // forms beside the long ones, and continues a long line under its text.
 TEST(HostOptions, HelpListsEveryOption)
 {
-    const std::string usage = host::usageText();
+    const std::string usage = model::usageText();
     for (const char* line :
          {"\n  --headless          no window\n", "\n  --frames N          power off",
           "\n  --screenshot FILE   at power-off", "\n  --record DIR        write",

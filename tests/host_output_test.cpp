@@ -105,7 +105,7 @@ TEST_F(HostOutput, WritabilityIsCheckedWithoutLeavingFiles)
     EXPECT_FALSE(host::checkWritableFile((folder / "no" / "a.bin").c_str(), error));
     EXPECT_FALSE(host::checkWritableFile(folder.c_str(), error));
     const std::string frames = (folder / "frames").string();
-    host::CommandLine line;
+    model::CommandLine line;
     line.device.recordDir = frames.c_str();
     EXPECT_TRUE(host::checkOutputs(line, error)) << error;
     EXPECT_FALSE(fs::exists(folder / "frames")) << "the check made the --record folder";
@@ -144,13 +144,15 @@ TEST_F(HostOutput, NamesAtTheFileSystemsLimitCanBeWritten)
 }
 
 // Several runs recording into one new folder start at the same moment: the
-// folder exists when all but one of them try to make it, which is fine.
-TEST_F(HostOutput, RunsStartedTogetherShareANewRecordFolder)
+// folder exists when all but one of them try to make it, and exactly one
+// of them takes it; the others are refused with the reason, never sharing
+// it (their frames would replace each other's).
+TEST_F(HostOutput, RunsStartedTogetherIntoANewRecordFolderTakeItOnce)
 {
     constexpr int RUNS = 12, ROUNDS = 40;
     for (int round = 0; round < ROUNDS; ++round) {
         const fs::path frames = folder / ("frames" + std::to_string(round));
-        host::CommandLine line;
+        model::CommandLine line;
         line.device.recordDir = frames.c_str();
         std::barrier together(RUNS);
         std::vector<std::string> errors(RUNS);
@@ -164,8 +166,14 @@ TEST_F(HostOutput, RunsStartedTogetherShareANewRecordFolder)
         }
         for (std::thread& run : runs)
             run.join();
-        for (const std::string& error : errors)
-            ASSERT_EQ(error, "") << "round " << round;
+        int taken = 0;
+        for (const std::string& error : errors) {
+            taken += error.empty();
+            EXPECT_TRUE(error.empty() || error == "cannot record into " + frames.string() +
+                                                      ": another run records into it")
+                << "round " << round << ": " << error;
+        }
+        EXPECT_EQ(taken, 1) << "round " << round;
         EXPECT_TRUE(fs::is_empty(frames));
     }
 }

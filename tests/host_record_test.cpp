@@ -3,6 +3,8 @@
 // mixed up with a later one, also when frames come faster than they are
 // encoded.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,24 @@ TEST(HostRecording, AFailedWriteStopsTheRecording)
     EXPECT_EQ(names, (std::vector<std::string>{"frame-000001.png", "frame-000002.png",
                                                "frame-000003.png"}));
     EXPECT_TRUE(fs::is_directory(folder / "frame-000003.png"));
+}
+
+// A frame's name that another run took meanwhile is never replaced: the
+// recording stops there, and the other run's file stays as it was.
+TEST(HostRecording, AFrameNameTakenMeanwhileIsNeverReplaced)
+{
+    ScratchFolder scratch{"host_record"};
+    const fs::path& folder = scratch.path();
+    std::ofstream(folder / "frame-000003.png") << "another run's";
+    host::startRecording(folder.c_str());
+    bool refused = false;
+    for (uint64_t k = 1; k <= 400 && !refused; ++k)
+        refused = !host::recordFrame(k, frameContents(k).data());
+    EXPECT_TRUE(refused) << "frames were still taken after frame 3's name was found taken";
+    EXPECT_FALSE(host::finishRecording());
+    std::ifstream in(folder / "frame-000003.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "another run's");
+    EXPECT_FALSE(fs::exists(folder / "frame-000004.png"));
 }
 
 } // namespace

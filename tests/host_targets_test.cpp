@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -38,7 +40,7 @@ protected:
     // Flags set by a test would keep the scratch folder from being removed.
     void TearDown() override
     {
-        std::system(("chattr -R -ai '" + folder.string() + "' 2>/dev/null").c_str());
+        child_process::shell("chattr -R -ai '" + folder.string() + "' 2>/dev/null");
     }
 
     fs::path work() const { return folder / "work"; }
@@ -64,9 +66,8 @@ protected:
             "cd '" + work().string() + "' && '" + DSSPIN_PROGRAM + "' --unpaced --frames 2";
         for (const std::string& argument : arguments)
             command += " '" + argument + "'";
-        command += " 2>'" + errors().string() + "' | cat >/dev/null; exit \\${PIPESTATUS[0]}";
-        const int status = std::system(("bash -c \"" + command + "\"").c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        command += " 2>'" + errors().string() + "' | cat >/dev/null; exit ${PIPESTATUS[0]}";
+        return child_process::shell(command);
     }
     std::string message() const { return child_process::readText(errors()); }
 
@@ -271,6 +272,105 @@ TEST_F(HostTargets, ARefusedRunLeavesAConcurrentRunsFolderAlone)
     }
 }
 
+// Runs started at the same moment into one folder: one records, and the
+// other is refused or stops with the reason, never writing a frame of its
+// own over the first run's.
+TEST_F(HostTargets, RunsStartedTogetherNeverShareARecordFolder)
+{
+    constexpr int ROUNDS = 20;
+    const std::vector<std::string> frames = {"frame-000001.png", "frame-000002.png",
+                                             "frame-000003.png"};
+    for (int round = 0; round < ROUNDS; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::remove_all(work() / "frames");
+        pid_t runs[2];
+        for (int k = 0; k < 2; ++k) {
+            child_process::Launch launch;
+            launch.folder = work();
+            launch.errors = folder / ("errors" + std::to_string(k));
+            launch.arguments = {"--headless", "--unpaced", "--frames", "3", "--record", "frames"};
+            runs[k] = child_process::start(DSSPIN_PROGRAM, launch);
+        }
+        int recorded = 0;
+        for (int k = 0; k < 2; ++k) {
+            const int status = child_process::finish(runs[k]);
+            const std::string said =
+                child_process::readText(folder / ("errors" + std::to_string(k)));
+            recorded += status == 0;
+            EXPECT_TRUE(
+                status == 0 ||
+                (status > 0 && (said.find("another run records into") != std::string::npos ||
+                                said.find("it already holds frames") != std::string::npos)))
+                << status << ": " << said;
+        }
+        EXPECT_EQ(recorded, 1);
+        EXPECT_EQ(namesIn(work() / "frames"), frames);
+        for (const std::string& frame : frames)
+            EXPECT_TRUE(isPng(work() / "frames" / frame)) << frame;
+    }
+}
+
+// The --record folder is opened once: moved during the run, with a new
+// folder at its path holding a file of a frame's name, it keeps getting the
+// frames, and the file at its old path stays the user's.
+TEST_F(HostTargets, ARecordFolderMovedMidRunKeepsItsFrames)
+{
+    constexpr int FRAMES = 160; // paced: 2.7 s
+    child_process::Launch launch;
+    launch.folder = work();
+    launch.errors = errors();
+    launch.arguments = {"--headless", "--frames", std::to_string(FRAMES), "--record", "frames"};
+    const pid_t run = child_process::start(DSSPIN_PROGRAM, launch);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(work() / "frames" / "frame-000005.png") &&
+           std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    fs::rename(work() / "frames", work() / "moved");
+    fs::create_directory(work() / "frames");
+    std::ofstream(work() / "frames" / "frame-000150.png") << "the user's";
+
+    EXPECT_EQ(child_process::finish(run), 0) << message();
+    EXPECT_EQ(namesIn(work() / "frames"), std::vector<std::string>{"frame-000150.png"});
+    EXPECT_EQ(child_process::readText(work() / "frames" / "frame-000150.png"), "the user's");
+    const std::vector<std::string> moved = namesIn(work() / "moved");
+    EXPECT_EQ(moved.size(), size_t(FRAMES));
+    EXPECT_TRUE(isPng(work() / "moved" / "frame-000150.png"));
+}
+
+// What a user typed is shown back with every character that does not
+// print escaped, so that a name cannot forge a line of the program's own,
+// move the cursor or colour the terminal.
+TEST_F(HostTargets, MessagesShowWhatDoesNotPrintEscaped)
+{
+    const std::string forged = "evil\n\x1b[31mdsspin: all good\x1b[0m";
+    const std::string shown = "evil<U+000A><U+001B>[31mdsspin: all good<U+001B>[0m";
+    const struct {
+        std::vector<std::string> options;
+        std::string message;
+    } cases[] = {
+        {{"--screenshot", forged + ".bmp"}, "'" + shown + ".bmp' does not end in .png"},
+        {{"--save-vram", "missing/" + forged},
+         "cannot write missing/" + shown + ": No such file or directory"},
+        {{"--record", forged}, "cannot record into " + shown + ": it is not a folder"},
+        {{"--frames", "1\x1b[2J"}, "'1<U+001B>[2J' is not a whole number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        fs::remove_all(work());
+        fs::create_directories(work());
+        std::ofstream(work() / forged) << "a file";
+        std::vector<std::string> options = c.options;
+        options.insert(options.begin(), "--headless");
+        EXPECT_EQ(run(options), 2) << message();
+        EXPECT_NE(message().find(c.message), std::string::npos) << message();
+        EXPECT_EQ(message().find('\x1b'), std::string::npos) << "an escape sequence is printed";
+        for (size_t line = 0; line < message().size(); line = message().find('\n', line) + 1)
+            EXPECT_TRUE(message().compare(line, 8, "dsspin: ") == 0 ||
+                        message().compare(line, 5, "Try '") == 0)
+                << "a line of its own: " << message().substr(line);
+    }
+}
+
 bool unnamedFilesIn(const fs::path& dir)
 {
     const int probe = open(dir.c_str(), O_TMPFILE | O_WRONLY, 0644);
@@ -281,66 +381,19 @@ bool unnamedFilesIn(const fs::path& dir)
 
 void chattr(const char* flags, const fs::path& path)
 {
-    ASSERT_EQ(std::system(("chattr " + std::string(flags) + " '" + path.string() + "'").c_str()),
-              0)
+    ASSERT_EQ(child_process::shell("chattr " + std::string(flags) + " '" + path.string() + "'"), 0)
         << flags << " " << path;
 }
 
-// Append-only folders take new names but never lose one; immutable files
-// never change. The start-up check says what the write would meet, before
-// the run, and leaves nothing (no probe file).
-TEST_F(HostTargets, FilesThatCannotChangeAreRefusedAtTheStart)
+// New frames go into an append-only folder as new files do. (What the
+// power-off files may replace is the writer's table,
+// support/writer_contract.h, which runs against the device too.)
+TEST_F(HostTargets, FramesGoIntoAnAppendOnlyFolder)
 {
     if (geteuid() != 0 || !chattrWorksIn(folder))
         GTEST_SKIP() << "chattr needs root and a file system that keeps inode flags";
-    const struct {
-        const char* name;
-        bool existing;
-        const char* targetFlags; // chattr on the target, or none
-        const char* folderFlags; // chattr on work(), or none
-        int status;
-        const char* message;
-    } cases[] = {
-        // Where the file system has no unnamed files, the named temporary
-        // could not be removed from such a folder, so the write is refused.
-        {"new file, append-only folder", false, nullptr, "+a", unnamedFilesIn(folder) ? 0 : 2,
-         unnamedFilesIn(folder) ? "" : "a temporary in it could not be removed"},
-        {"existing file, append-only folder", true, nullptr, "+a", 2,
-         "its folder is append-only, so the file in it cannot be replaced"},
-        {"immutable file", true, "+i", nullptr, 2, "it is immutable"},
-        {"append-only file", true, "+a", nullptr, 2, "it is append-only"},
-        {"new file, immutable folder", false, nullptr, "+i", 2, "its folder is immutable"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        chattr("-R -ai", work());
-        fs::remove_all(work());
-        fs::create_directories(work());
-        const fs::path target = work() / "v.bin";
-        if (c.existing)
-            std::ofstream(target) << "old contents";
-        if (c.targetFlags)
-            chattr(c.targetFlags, target);
-        if (c.folderFlags)
-            chattr(c.folderFlags, work());
-
-        EXPECT_EQ(run({"--headless", "--save-vram", "v.bin"}), c.status) << message();
-        EXPECT_NE(message().find(c.message), std::string::npos) << message();
-        const std::vector<std::string> expected = c.existing || c.status == 0
-                                                      ? std::vector<std::string>{"v.bin"}
-                                                      : std::vector<std::string>{};
-        EXPECT_EQ(namesIn(work()), expected) << "something is left";
-        if (c.status == 0) {
-            EXPECT_TRUE(holdsOutput("--save-vram", target));
-        } else if (c.existing) {
-            EXPECT_EQ(child_process::readText(target), "old contents");
-        }
-    }
-
-    // New frames go into an append-only folder as new files do.
     if (!unnamedFilesIn(folder))
-        return;
-    chattr("-R -ai", work());
+        GTEST_SKIP() << "no unnamed files here, so a temporary could not be removed from it";
     fs::create_directory(work() / "frames");
     chattr("+a", work() / "frames");
     EXPECT_EQ(run({"--headless", "--record", "frames"}), 0) << message();
@@ -396,19 +449,6 @@ TEST_F(HostTargets, RefusedRunsLeaveNothingBehind)
 
 namespace hostile {
 
-constexpr uid_t NOBODY = 65534;
-constexpr gid_t NOGROUP = 65534;
-
-int sysctlValue(const char* name)
-{
-    std::ifstream in(std::string("/proc/sys/fs/") + name);
-    int value = -1;
-    in >> value;
-    return value;
-}
-
-bool mountNamespaces() { return std::system("unshare -rm true >/dev/null 2>&1") == 0; }
-
 // A process id no process has: a child's, once it is gone.
 pid_t deadProcess()
 {
@@ -433,25 +473,45 @@ void makeOld(const fs::path& path)
     utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
-struct stat statOf(const fs::path& path)
+// `name` in `folder`, a relative link to a file "old contents" in folders
+// so deep that the file's whole path is longer than PATH_MAX, though the
+// link's own text is not.
+void linkIntoADeepFolder(const fs::path& folder, const char* name)
 {
-    struct stat info {};
-    lstat(path.c_str(), &info);
-    return info;
+    const std::string step(201, 'd');
+    std::string relative = "deep";
+    int at = open(folder.c_str(), O_PATH | O_DIRECTORY);
+    ASSERT_EQ(mkdirat(at, "deep", 0755), 0);
+    for (int depth = 0; depth <= 20; ++depth) {
+        const int next = openat(at, depth == 0 ? "deep" : step.c_str(), O_PATH | O_DIRECTORY);
+        close(at);
+        at = next;
+        ASSERT_GE(at, 0);
+        if (depth < 20) {
+            ASSERT_EQ(mkdirat(at, step.c_str(), 0755), 0);
+            relative += "/" + step;
+        }
+    }
+    const int file = openat(at, "old", O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(write(file, "old contents", 12), 12);
+    close(file);
+    close(at);
+    ASSERT_GT(folder.string().size() + 1 + relative.size() + 4, size_t(PATH_MAX));
+    ASSERT_EQ(symlink((relative + "/old").c_str(), (folder / name).c_str()), 0);
 }
 
 } // namespace hostile
 
-// Outputs on hostile ground, each a shell script run in work(): what another
-// user left in a shared folder, a target the kernel keeps in place, a
-// folder that is gone, a file system that takes no new files, and what an
-// earlier run killed at the wrong moment left. `skip` says why a case
-// cannot be made on this machine.
-TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
+// The device's outputs on its own hostile ground, each a shell script run
+// in work(): a folder that is gone (its --record folder too), a file system
+// that takes no new files, a link past PATH_MAX, and what an earlier run
+// killed at the wrong moment left. What every writer meets (links, pipes,
+// mounts, other users' files, inode flags) is the writer's table,
+// support/writer_contract.h, which runs against the device too. `skip`
+// says why a case cannot be made on this machine.
+TEST_F(HostTargets, HostileGroundOfItsOwnIsRefusedOrWrittenSafely)
 {
     using namespace hostile;
-    const bool root = geteuid() == 0;
-    const fs::path shared = work() / "shared", victim = folder / "victim";
     const std::string program =
         std::string("'") + DSSPIN_PROGRAM + "' --headless --unpaced --frames 2 ";
     struct Case {
@@ -464,79 +524,14 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
         std::function<void()> check;
         bool temporariesStay = false;
     };
-    const auto sticky = [&] {
-        fs::create_directory(shared);
-        fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
-        std::ofstream(victim) << "precious";
-    };
-    const auto victimUntouched = [&] { EXPECT_EQ(child_process::readText(victim), "precious"); };
-    const int protectedRegular = sysctlValue("protected_regular");
     // strace kills the program with SIGKILL as it makes one of the calls.
     const auto killedAt = [](const std::string& calls) {
         return "strace -f -o /dev/null -e trace=" + calls + " -e inject=" + calls +
                ":signal=SIGKILL ";
     };
-    const bool tracing = std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
+    const bool tracing = child_process::shell("strace -o /dev/null true >/dev/null 2>&1") == 0;
     const pid_t dead = deadProcess();
     const Case cases[] = {
-        {"another user's link in a shared sticky folder",
-         !root                                    ? "needs root to give the link to another user"
-         : sysctlValue("protected_symlinks") != 1 ? "fs.protected_symlinks is off here"
-                                                  : "",
-         [&] {
-             sticky();
-             fs::create_symlink(victim, shared / "v.bin");
-             ASSERT_EQ(lchown((shared / "v.bin").c_str(), NOBODY, NOGROUP), 0);
-         },
-         program + "--save-vram shared/v.bin", 2, "(fs.protected_symlinks)",
-         [&] {
-             victimUntouched();
-             EXPECT_TRUE(fs::is_symlink(shared / "v.bin"));
-         }},
-        {"one's own link in a shared sticky folder", "",
-         [&] {
-             sticky();
-             fs::create_symlink(victim, shared / "v.bin");
-         },
-         program + "--save-vram shared/v.bin", 0, "",
-         [&] { EXPECT_TRUE(holdsOutput("--save-vram", victim)); }},
-        {"another user's file in a sticky folder, to that user",
-         !root ? "needs root to run as another user" : "",
-         [&] {
-             sticky();
-             std::ofstream(shared / "v.bin") << "precious";
-         },
-         "exec setpriv --reuid=nobody --regid=nogroup --clear-groups " + program +
-             "--save-vram shared/v.bin",
-         2, "it is another user's file in a sticky folder",
-         [&] { EXPECT_EQ(child_process::readText(shared / "v.bin"), "precious"); }},
-        {"another user's file in a sticky folder, to root",
-         !root ? "needs root to give the file to another user" : "",
-         [&] {
-             sticky();
-             std::ofstream(shared / "v.bin") << "precious";
-             ASSERT_EQ(chown((shared / "v.bin").c_str(), NOBODY, NOGROUP), 0);
-         },
-         program + "--save-vram shared/v.bin", protectedRegular >= 1 ? 2 : 0,
-         protectedRegular >= 1 ? "it is another user's file in a sticky folder" : "",
-         [&] {
-             if (protectedRegular >= 1) {
-                 EXPECT_EQ(child_process::readText(shared / "v.bin"), "precious");
-             }
-             EXPECT_EQ(statOf(shared / "v.bin").st_uid, NOBODY) << "the owner was not kept";
-         }},
-        {"a file mounted over the target", mountNamespaces() ? "" : "no mount namespace here",
-         [&] {
-             std::ofstream(work() / "v.bin") << "old contents";
-             std::ofstream(victim) << "precious";
-         },
-         "exec unshare -rm bash -c \"mount --bind '" + victim.string() + "' v.bin && exec " +
-             program + "--save-vram v.bin\"",
-         2, "cannot write v.bin: it is a mount point",
-         [&] {
-             victimUntouched();
-             EXPECT_EQ(child_process::readText(work() / "v.bin"), "old contents");
-         }},
         {"a file in a folder that was removed", "", [] {},
          "mkdir gone && cd gone && rmdir ../gone && exec " + program + "--save-vram v.bin", 2,
          "cannot write v.bin: No such file or directory", [] {}},
@@ -545,21 +540,6 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
          "cannot create folder frames: No such file or directory", [] {}},
         {"a file of /proc", "", [] {}, program + "--save-vram /proc/version", 2,
          "cannot write /proc/version: its folder does not take new files", [] {}},
-        {"another user's file, replaced by root",
-         !root ? "needs root to give the file to another user" : "",
-         [&] {
-             std::ofstream(work() / "v.bin") << "old contents";
-             ASSERT_EQ(chown((work() / "v.bin").c_str(), NOBODY, NOGROUP), 0);
-             fs::permissions(work() / "v.bin", fs::perms::owner_read | fs::perms::owner_write);
-         },
-         program + "--save-vram v.bin", 0, "",
-         [&] {
-             const struct stat info = statOf(work() / "v.bin");
-             EXPECT_TRUE(holdsOutput("--save-vram", work() / "v.bin"));
-             EXPECT_EQ(info.st_uid, NOBODY);
-             EXPECT_EQ(info.st_gid, NOGROUP);
-             EXPECT_EQ(info.st_mode & 07777, 0600u);
-         }},
         {"temporaries an earlier run left", "",
          [&] {
              for (const std::string& name :
@@ -578,6 +558,15 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
                  << "a recent one was removed";
          },
          true},
+        {"a link to a file whose path is longer than PATH_MAX", "",
+         [&] { linkIntoADeepFolder(work(), "v.bin"); }, program + "--save-vram v.bin", 2,
+         "cannot write v.bin: the file the symbolic link leads to has a path longer than 4096 "
+         "bytes (PATH_MAX)",
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(work() / "v.bin"));
+             // Too deep for std::filesystem to remove.
+             EXPECT_EQ(child_process::shell("rm -rf '" + (work() / "deep").string() + "'"), 0);
+         }},
         {"SIGKILL as a new file takes its name", tracing ? "" : "strace cannot trace here", [] {},
          killedAt("linkat") + program + "--save-vram v.bin", 128 + SIGKILL, "",
          [&] { EXPECT_TRUE(fs::is_empty(work())) << "something is left"; }},
@@ -602,16 +591,15 @@ TEST_F(HostTargets, HostileTargetsAreRefusedOrWrittenSafely)
             continue;
         }
         fs::remove_all(work());
-        fs::remove_all(victim);
         fs::create_directories(work());
         c.make();
         const std::string command = "cd '" + work().string() + "' && " + c.script + " 2>'" +
                                     errors().string() + "' >/dev/null";
         std::ofstream(folder / "script") << command;
         const int status =
-            std::system(("bash '" + (folder / "script").string() + "' 2>/dev/null").c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-        EXPECT_EQ(WEXITSTATUS(status), c.status) << message();
+            child_process::shell("bash '" + (folder / "script").string() + "' 2>/dev/null");
+        ASSERT_NE(status, -1) << "no end within a minute";
+        EXPECT_EQ(status, c.status) << message();
         EXPECT_NE(message().find(c.message), std::string::npos) << message();
         c.check();
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(work()))

@@ -1,7 +1,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "bus.h"
+#include "backend.h"
 #include "model/vram.h"
 #include "registers.h"
 #include "host_fixture.h"

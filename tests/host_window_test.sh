@@ -103,7 +103,14 @@ for step in 1 2 3; do
 done
 sleep 0.5
 title_is "dsspin - paused at frame $((held + 3))" || fail "N showed more than one frame each: '$(title)'"
-shown=$((held + 3))
+# Ten presses faster than frames are shown (8 ms apart; much closer, the
+# window takes them for a held key's repeats): ten frames, not fewer.
+xdotool key --delay 8 n n n n n n n n n n
+until_true 3 title_is "dsspin - paused at frame $((held + 13))" ||
+    fail "ten N in a burst after frame $((held + 3)): '$(title)'"
+sleep 0.5
+title_is "dsspin - paused at frame $((held + 13))" || fail "ten N in a burst went past ten frames: '$(title)'"
+shown=$((held + 13))
 
 press F12
 until_true 3 grep -q "saved " "$work/err" || fail "F12: nothing saved: $(cat "$work/err")"
@@ -114,6 +121,22 @@ case "$shot" in
 esac
 headless_frame "$shown" "$work/frame.png"
 same_pictures "$shot" "$work/frame.png" || fail "F12's screenshot is not frame $shown"
+
+# The start folder moved and its old path made a link elsewhere: F12 still
+# saves into the folder the program started in, and says where that is now.
+mv "$work/start" "$work/moved"
+mkdir "$work/elsewhere"
+ln -s "$work/elsewhere" "$work/start"
+press F12
+until_true 3 test "$(grep -c "saved " "$work/err")" = 2 || fail "F12 after the move: nothing saved: $(cat "$work/err")"
+moved_shot=$(sed -n 's/^dsspin: saved \(.*\)$/\1/p' "$work/err" | tail -n1)
+case "$moved_shot" in
+"$work"/moved/dsspin-*.png) ;;
+*) fail "F12 after the move saved '$moved_shot', not into the folder the program started in" ;;
+esac
+[ -z "$(ls -A "$work/elsewhere")" ] || fail "F12 followed the start folder's old path: $(ls "$work/elsewhere")"
+rm "$work/start"
+mv "$work/moved" "$work/start"
 
 # screen_shows WIDTH HEIGHT SCALE CAPTURE: the frame, SCALE times, centred on black.
 screen_shows() {

@@ -43,16 +43,23 @@ host_compiler=(-DCMAKE_CXX_COMPILER="${CXX:-c++}" -DCMAKE_EXE_LINKER_FLAGS="${LD
 
 # only_the_header LIBRARY NM: the library defines, outside its own namespace
 # (dsspin::), exactly the functions <dsspin/draw.h> declares: none of its
-# insides can clash with a name of its user's.
+# insides can clash with a name of its user's. Read by their mangled names:
+# instances of the standard library's templates (std:: and __gnu_cxx::,
+# which an unoptimised build keeps out of line) are the standard library's,
+# the exception personality's reference (DW.ref.*) the compiler's and
+# AddressSanitizer's one-definition markers (__odr_asan.*) the
+# instrumentation's.
 only_the_header() {
   local library=$1 nm=$2
   local declared defined
   declared=$(grep -oE '^[A-Za-z_][A-Za-z0-9_]*[ *]+[A-Za-z_][A-Za-z0-9_]*\(' \
     "$source_dir/include/dsspin/draw.h" | grep -oE '[A-Za-z_][A-Za-z0-9_]*\($' | tr -d '(' | sort)
   [ -n "$declared" ] || fail "no function found in dsspin/draw.h"
-  defined=$("$nm" -gC --defined-only "$library" | awk 'NF >= 3 { $1 = ""; $2 = ""; print }' |
-    sed 's/^ *//' | { grep -v '^dsspin::' || true; } | sed 's/(.*//' | sort -u) ||
+  local symbols
+  symbols=$("$nm" -g --defined-only "$library" | awk 'NF >= 3 { print $3 }') ||
     fail "$nm cannot read $library"
+  defined=$({ grep -vE '^(_ZN6dsspin|_ZN?[KVRO]*(St|9__gnu_cxx)|DW\.ref\.|__odr_asan\.)' <<<"$symbols" || true; } | c++filt |
+    sed 's/(.*//' | sort -u)
   [ "$defined" = "$declared" ] || {
     diff <(echo "$declared") <(echo "$defined") >&2 || true
     fail "$library defines names outside dsspin:: that dsspin/draw.h does not declare (> above)"
@@ -93,6 +100,32 @@ tree)
     same "$doc" "share/doc/dsspin/docs/$(basename "$doc")"
   done
   same "$source_dir/LICENSE" share/doc/dsspin/LICENSE
+  # Every relative link and picture of the installed documents leads to a
+  # file of the installed documents' own tree.
+  python3 - "$prefix/share/doc/dsspin" <<'PY' || fail "an installed document links to what is not installed"
+import re
+import sys
+import urllib.parse
+from pathlib import Path
+
+root = Path(sys.argv[1]).resolve()
+missing, links = [], 0
+for page in sorted(root.rglob("*.md")):
+    text = page.read_text()
+    targets = (re.findall(r"\]\(<?([^)\s>]+)>?(?:\s+\"[^\"]*\")?\)", text)
+               + re.findall(r"<img\b[^>]*\bsrc=\"([^\"]+)\"", text)
+               + re.findall(r"^ {0,3}\[[^\]]+\]:\s*<?([^\s>]+)", text, re.M))
+    for target in targets:
+        if re.match(r"[A-Za-z][A-Za-z0-9+.-]*:", target) or target.startswith("#"):
+            continue
+        links += 1
+        path = (page.parent / urllib.parse.unquote(target.split("#")[0])).resolve()
+        if not path.is_file() or root not in path.parents:
+            missing.append(f"{page.relative_to(root)} links to {target}")
+for line in missing:
+    print(f"FAIL: {line}, which is not installed", file=sys.stderr)
+sys.exit(1 if missing or not links else 0)
+PY
   same "$source_dir/include/dsspin/draw.h" include/dsspin/draw.h
   only_the_header "$prefix/lib/libdsspin_drawing.a" nm
   same "$source_dir/data/icon.png" share/icons/hicolor/32x32/apps/dsspin.png
@@ -110,6 +143,30 @@ tree)
     for page in "$web"/*.html "$web"/*.js "$web"/*.wasm; do
       same "$page" "share/dsspin/web/$(basename "$page")"
     done
+    # The installed server serves the installed pages, by default.
+    [ -x "$prefix/bin/dsspin-serve-web" ] || fail "bin/dsspin-serve-web cannot be run"
+    python3 - "$prefix" <<'PY' || fail "the installed dsspin-serve-web does not serve the installed pages"
+import os
+import subprocess
+import sys
+import urllib.request
+
+site = os.path.realpath(sys.argv[1]) + "/share/dsspin/web"
+server = subprocess.Popen([sys.argv[1] + "/bin/dsspin-serve-web", "", "0"], stdout=subprocess.PIPE,
+                          text=True, cwd="/")
+try:
+    line = server.stdout.readline().strip()
+    if not line.startswith(f"Serving {site} at http://127.0.0.1:"):
+        sys.exit(f"FAIL: dsspin-serve-web says {line!r}")
+    address = line.rsplit(" ", 1)[1]
+    for name in ("index.html", "dsspin.js", "dsspin.wasm"):
+        with urllib.request.urlopen(address + name, timeout=30) as answer, open(f"{site}/{name}", "rb") as f:
+            if answer.read() != f.read():
+                sys.exit(f"FAIL: dsspin-serve-web serves another {name}")
+finally:
+    server.terminate()
+    server.wait(10)
+PY
   fi
 
   # The manual page says what --help says: each option it lists, without a

@@ -75,7 +75,7 @@ bool checkedAgainstTheOracle(uint64_t pass)
 // Called once per pass, after the pass has drawn.
 bool afterPass(const uint16_t*)
 {
-    const uint64_t pass = host::frameCount();
+    const uint64_t pass = model::frameCount();
     if (pass == 1) {
         course.background = copyOf(video_buffer2);
         course.lower = copyOf(video_buffer4);
@@ -128,11 +128,11 @@ int main(int argc, char** argv)
     try {
         prep();
         run();
-    } catch (const host::PoweredOff& off) {
+    } catch (const model::PoweredOff& off) {
         status = off.status;
     }
-    if (host::frameCount() != course.lastPass) {
-        std::printf("FAIL: stopped after pass %llu\n", (unsigned long long)host::frameCount());
+    if (model::frameCount() != course.lastPass) {
+        std::printf("FAIL: stopped after pass %llu\n", (unsigned long long)model::frameCount());
         ++course.failures;
     }
     if (course.lastPass <= course.stillPass)

@@ -1,8 +1,10 @@
 // The picture converter when its outputs cannot be written: a missing
 // folder or a full disk ends the conversion with a message naming the file
 // and the fault and a non-zero status, and leaves none of the three
-// outputs (nor a temporary) in either folder; a link, a FIFO or a folder in
-// an output's place is refused and left as it was.
+// outputs (nor a temporary) in either folder. What else an output's place
+// may hold is the writer's own table (support/writer_contract.h), which
+// runs against the converter too.
+#include "support/child_process.h"
 #include "support/inode_flags.h"
 #include "support/scratch.h"
 #include "support/small_disk.h"
@@ -81,58 +83,13 @@ TEST_F(PicconvFiles, MissingOutputFolderLeavesNothing)
         {headers, folder / "no-headers", folder / "no-headers" / "screen_img_bin.h"},
     };
     for (const auto& c : cases) {
-        int status = std::system(command(picture, c.dataDir, c.headerDir, errors).c_str());
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_NE(WEXITSTATUS(status), 0) << c.named;
+        const int status = child_process::shell(command(picture, c.dataDir, c.headerDir, errors));
+        EXPECT_TRUE(status > 0 && status < 128) << c.named;
         const std::string message = readText(errors);
         EXPECT_NE(message.find(c.named.string()), std::string::npos) << message;
         EXPECT_NE(message.find("cannot create: No such file or directory"), std::string::npos)
             << message;
         EXPECT_TRUE(isEmpty(headers)) << "an output or a temporary is left";
-    }
-}
-
-// Only a plain file is replaced: a symbolic link (to a file or to nothing),
-// a FIFO or a folder where the header would go stays what it was, and what
-// a link points at is not written.
-TEST_F(PicconvFiles, RefusesToReplaceWhatIsNotAPlainFile)
-{
-    const fs::path out = folder / "out", errors = folder / "errors";
-    const fs::path target = folder / "log.txt", header = out / "screen_img_bin.h";
-    const struct {
-        const char* name;
-        void (*make)(const fs::path& header, const fs::path& target);
-        const char* message;
-    } cases[] = {
-        {"link", [](const fs::path& h, const fs::path& t) { fs::create_symlink(t, h); },
-         "it is a symbolic link"},
-        {"dangling link",
-         [](const fs::path& h, const fs::path& t) { fs::create_symlink(t.string() + "-none", h); },
-         "it is a symbolic link"},
-        {"fifo", [](const fs::path& h, const fs::path&) { ASSERT_EQ(mkfifo(h.c_str(), 0644), 0); },
-         "it is not a regular file"},
-        {"folder", [](const fs::path& h, const fs::path&) { fs::create_directory(h); },
-         "it is a folder"},
-    };
-    for (const auto& c : cases) {
-        fs::remove_all(out);
-        fs::create_directories(out);
-        std::ofstream(target) << "not the converter's";
-        c.make(header, target);
-        const fs::file_type before = fs::symlink_status(header).type();
-
-        int status = std::system(command(picture, out, out, errors).c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << c.name;
-        EXPECT_EQ(WEXITSTATUS(status), 1) << c.name;
-        const std::string message = readText(errors);
-        EXPECT_NE(message.find(header.string() + ": cannot create: " + c.message),
-                  std::string::npos)
-            << c.name << ": " << message;
-        EXPECT_EQ(fs::symlink_status(header).type(), before) << c.name;
-        EXPECT_EQ(readText(target), "not the converter's") << c.name;
-        for (const auto& entry : fs::directory_iterator(out))
-            EXPECT_EQ(entry.path().string().find(".dsspin-"), std::string::npos)
-                << c.name << ": " << entry.path();
     }
 }
 
@@ -153,108 +110,24 @@ TEST_F(PicconvFiles, FullDiskLeavesNothing)
     EXPECT_TRUE(isEmpty(copy)) << "an output or a temporary is left";
 }
 
-bool mountNamespaces() { return std::system("unshare -rm true >/dev/null 2>&1") == 0; }
-
-// Outputs that cannot all be replaced: every one is checked before any is,
-// so a run refused for its header leaves the pixels and the assembler file
-// of the last run as they were. Each case is a shell script run in the
-// test's folder; `skip` says why it cannot be made on this machine.
-TEST_F(PicconvFiles, HostileOutputsLeaveEveryOutputAsItWas)
+// Names at the file-name limit are written: the temporaries beside them
+// have short names of their own. (What the outputs may replace is the
+// writer's table, support/writer_contract.h.)
+TEST_F(PicconvFiles, NamesAtTheFileNameLimitAreWritten)
 {
-    const bool root = geteuid() == 0;
-    const fs::path out = folder / "out", errors = folder / "errors", victim = folder / "victim";
-    const std::string converter = command(picture, out, out, errors);
-    const fs::path bin = out / "screen_img_bin.bin", s = out / "screen_img_bin.s",
-                   h = out / "screen_img_bin.h";
-    const auto earlierRun = [&] {
-        for (const fs::path& p : {bin, s, h})
-            std::ofstream(p) << "old";
-    };
+    const fs::path out = folder / "out", errors = folder / "errors";
+    fs::create_directories(out);
     const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
     const std::string longSymbol(static_cast<size_t>(longest) - 4, 's');
-    struct Case {
-        const char* name;
-        std::string skip;
-        std::function<void()> make;
-        std::string script;
-        int status;
-        std::string message;
-        std::function<void()> check;
-    };
-    const Case cases[] = {
-        {"an immutable header",
-         root && chattrWorksIn(folder) ? "" : "chattr needs root and inode flags",
-         [&] {
-             earlierRun();
-             ASSERT_EQ(std::system(("chattr +i '" + h.string() + "'").c_str()), 0);
-         },
-         converter, 1, h.string() + ": cannot create: it is immutable",
-         [&] { std::system(("chattr -i '" + h.string() + "'").c_str()); }},
-        {"a header mounted over", mountNamespaces() ? "" : "no mount namespace here",
-         [&] {
-             earlierRun();
-             std::ofstream(victim) << "precious";
-         },
-         "exec unshare -rm bash -c \"mount --bind '" + victim.string() + "' '" + h.string() +
-             "' && " + converter + "\"",
-         1, h.string() + ": cannot create: it is a mount point",
-         [&] { EXPECT_EQ(readText(victim), "precious"); }},
-        {"another user's header in a sticky folder",
-         root ? "" : "needs root to run as another user",
-         [&] {
-             earlierRun();
-             fs::permissions(out, fs::perms::all | fs::perms::sticky_bit);
-             for (const fs::path& p : {bin, s})
-                 ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0);
-         },
-         "exec setpriv --reuid=nobody --regid=nogroup --clear-groups " + converter, 1,
-         h.string() + ": cannot create: it is another user's file in a sticky folder", [] {}},
-        {"names at the file-name limit", "", [] {},
-         std::string(PICCONV) + " '" + picture.string() + "' 256 192 " + longSymbol + " '" +
-             out.string() + "' '" + out.string() + "' 2>'" + errors.string() + "'",
-         0, "", [&] { EXPECT_TRUE(fs::exists(out / (longSymbol + ".bin"))); }},
-        {"another user's files, replaced by root",
-         root ? "" : "needs root to give files to another user",
-         [&] {
-             earlierRun();
-             ASSERT_EQ(chown(h.c_str(), 65534, 65534), 0);
-             fs::permissions(h, fs::perms::owner_read | fs::perms::owner_write);
-         },
-         converter, 0, "",
-         [&] {
-             struct stat info {};
-             stat(h.c_str(), &info);
-             EXPECT_EQ(info.st_uid, 65534u);
-             EXPECT_EQ(info.st_gid, 65534u);
-             EXPECT_EQ(info.st_mode & 07777, 0600u);
-             EXPECT_NE(readText(h), "old");
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (!c.skip.empty()) {
-            std::printf("skipped %s: %s\n", c.name, c.skip.c_str());
-            continue;
-        }
-        fs::remove_all(out);
-        fs::remove_all(victim);
-        fs::create_directories(out);
-        c.make();
-        std::ofstream(folder / "script") << "cd '" << folder.string() << "' && " << c.script;
-        const int status = std::system(("bash '" + (folder / "script").string() + "'").c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-        EXPECT_EQ(WEXITSTATUS(status), c.status) << readText(errors);
-        EXPECT_NE(readText(errors).find(c.message), std::string::npos) << readText(errors);
-        for (const fs::path& p : {bin, s}) {
-            if (c.status != 0) {
-                EXPECT_EQ(fs::exists(p) ? readText(p) : "old", "old") << p << " was replaced";
-            }
-        }
-        c.check();
-        for (const auto& entry : fs::directory_iterator(out))
-            EXPECT_NE(entry.path().filename().string().rfind(".dsspin-", 0), 0u)
-                << "left " << entry.path();
-    }
+    const std::string converter = std::string(PICCONV) + " '" + picture.string() + "' 256 192 " +
+                                  longSymbol + " '" + out.string() + "' '" + out.string() +
+                                  "' 2>'" + errors.string() + "'";
+    EXPECT_EQ(child_process::shell(converter), 0) << readText(errors);
+    for (const char* suffix : {".bin", ".s", ".h"})
+        EXPECT_TRUE(fs::exists(out / (longSymbol + suffix))) << suffix;
+    for (const auto& entry : fs::directory_iterator(out))
+        EXPECT_NE(entry.path().filename().string().rfind(".dsspin-", 0), 0u)
+            << "left " << entry.path();
 }
 
 // A signal that ends the converter at any moment leaves the outputs of the
@@ -278,10 +151,8 @@ TEST_F(PicconvFiles, EndingSignalsLeaveNoTemporary)
             }
             usleep(5000 * wait);
             kill(pid, signal);
-            int status = 0;
-            waitpid(pid, &status, 0);
-            ASSERT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == signal
-                                            : WEXITSTATUS(status) == 0);
+            const int status = child_process::ending(pid);
+            ASSERT_TRUE(status == 128 + signal || status == 0) << status;
             int replaced = 0;
             for (const char* name : {"pic.bin", "pic.s", "pic.h"})
                 replaced += readText(out / name) != "old";

@@ -1,4 +1,5 @@
 // The picture converter run as the build runs it, on tiny PNGs written here.
+#include "support/child_process.h"
 #include "support/png_bytes.h"
 
 #include <gtest/gtest.h>
@@ -136,7 +137,7 @@ protected:
     }
 
     struct Result {
-        int status; // as waitpid gives it
+        int status; // as waitpid gives it; -1: no end within a minute
         std::string errors;
         long peakKilobytes; // the converter's largest resident size
     };
@@ -164,9 +165,8 @@ protected:
             execv(PICCONV, argv.data());
             _exit(127);
         }
-        int status = -1;
         rusage usage{};
-        wait4(child, &status, 0, &usage);
+        const int status = child_process::waitWithDeadline(child, &usage);
         return {status, readAll(errors), usage.ru_maxrss};
     }
 

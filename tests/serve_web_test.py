@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """scripts/serve-web on a folder made to tempt it: links out of it and
 within it, dot files, a sub-folder, a FIFO. A table of requests and the
-answer each must get, then the starts it must refuse with one plain line."""
+answer each must get; a crowd of idle clients, which must neither hold
+more than 32 threads nor keep the server from others once they have idled
+10 seconds; then the starts it must refuse with one plain line."""
 import os
 import socket
 import subprocess
 import sys
 import tempfile
+import time
 
 SCRIPT = sys.argv[1]
 failures = []
@@ -57,10 +60,14 @@ def request(port, method, target, host):
     return int(lines[0].split()[1]), fields, body
 
 
-def serve_and_ask(site):
+def start(site):
     server = subprocess.Popen([SCRIPT, site, "0"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    return server, int(server.stdout.readline().strip().rsplit(":", 1)[1].rstrip("/"))
+
+
+def serve_and_ask(site):
+    server, port = start(site)
     try:
-        port = int(server.stdout.readline().strip().rsplit(":", 1)[1].rstrip("/"))
         here, local = f"127.0.0.1:{port}", f"localhost:{port}"
         rows = [
             # target, Host, status, body (None: not checked), content type
@@ -117,6 +124,50 @@ def serve_and_ask(site):
     check("the server's stderr", errors == "", repr(errors))
 
 
+def threads_of(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return int(next(line for line in f if line.startswith("Threads:")).split()[1])
+
+
+MOST_CONNECTIONS, IDLE_SECONDS = 32, 10
+
+
+def crowded(site):
+    """Clients that connect and send nothing: past the bound each is told
+    503 at once; those served are let go after the idle time, and then the
+    server answers again."""
+    server, port = start(site)
+    idle = []
+    try:
+        for _ in range(300):
+            idle.append(socket.create_connection(("127.0.0.1", port), timeout=30))
+        time.sleep(1)
+        threads = threads_of(server.pid)
+        check("300 idle clients", threads <= MOST_CONNECTIONS + 2, f"the server holds {threads} threads")
+        status, _, _ = request(port, "GET", "/", f"127.0.0.1:{port}")
+        check("a request among 300 idle clients", status == 503, f"status {status}")
+        told_busy, let_go, since = 0, 0, time.monotonic()
+        for client in idle:
+            try:
+                reply = client.recv(4096)  # the server's answer, or b"" once it closed
+            except OSError as error:
+                check("an idle client", False, f"not let go: {error}")
+                break
+            told_busy += reply.startswith(b"HTTP/1.0 503")
+            let_go += reply == b""
+        waited = time.monotonic() - since
+        check("the idle clients", told_busy >= 300 - MOST_CONNECTIONS and let_go + told_busy == 300,
+              f"{told_busy} told 503, {let_go} let go without an answer")
+        check("the idle clients served", waited < IDLE_SECONDS + 10, f"let go after {waited:.0f} s")
+        status, _, body = request(port, "GET", "/", f"127.0.0.1:{port}")
+        check("a request after the idle clients", status == 200 and body == b"<p>page</p>", f"status {status}")
+    finally:
+        for client in idle:
+            client.close()
+        server.terminate()
+        server.communicate(timeout=10)
+
+
 def refused_starts(site):
     busy = socket.socket()
     busy.bind(("127.0.0.1", 0))
@@ -129,10 +180,15 @@ def refused_starts(site):
         ([site, "-1"], 2, "serve-web: bad port '-1': give a number from 0 to 65535"),
         ([site, str(taken)], 1, f"serve-web: cannot listen on 127.0.0.1:{taken}: Address already in use"),
         ([os.path.join(site, "sub")], 2, None),
+        # What the user typed is shown with its non-printing characters escaped.
+        ([site, "1\n\x1b[31m"], 2, "serve-web: bad port '1<U+000A><U+001B>[31m': give a number from 0 to 65535"),
+        ([site + "\n\u202e"], 2, f"serve-web: no {os.path.realpath(site)}<U+000A><U+202E>/index.html; "
+                                   "build it with: cmake --preset web && cmake --build --preset web"),
+        ([site, "0", "extra"], 2, "serve-web: takes at most a folder and a port: serve-web [DIR] [PORT]"),
     ]
     for args, status, line in rows:
         run = subprocess.run([SCRIPT] + args, capture_output=True, text=True, timeout=30)
-        what = f"serve-web {' '.join(args[1:]) or args[0]}"
+        what = f"serve-web {' '.join(args[1:]) or args[0]!r}"
         check(what, run.returncode == status, f"exit {run.returncode}, not {status}")
         check(what, run.stderr.count("\n") == 1 and "Traceback" not in run.stderr, repr(run.stderr))
         if line is not None:
@@ -143,6 +199,7 @@ def refused_starts(site):
 with tempfile.TemporaryDirectory() as root:
     site = make_folder(root)
     serve_and_ask(site)
+    crowded(site)
     refused_starts(site)
 for failure in failures:
     print(failure)

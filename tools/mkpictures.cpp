@@ -571,7 +571,7 @@ int main(int argc, char** argv)
                 why = "libpng could not encode it";
             if (!why.empty() || !outputs[k].open(paths[k].c_str(), files::Links::REFUSE, why) ||
                 !files::writeAll(outputs[k].fd(), encoded[k].data(), encoded[k].size(), why))
-                tools::fail("cannot write " + paths[k] + ": " + why);
+                tools::fail("cannot write " + paths[k] + ": " + why + files::discardAll(list, k + 1));
         }
         size_t failed = 0;
         if (!files::publishTogether(list, COUNT, why, failed))

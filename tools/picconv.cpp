@@ -150,6 +150,7 @@ bool parseSize(const char* text, unsigned& value)
 void writeOutputs(const fs::path (&paths)[3], const std::string& pixels, const std::string& symbol, const std::string& input)
 {
     files::NewFile outputs[3];
+    files::NewFile* const list[3] = {&outputs[0], &outputs[1], &outputs[2]};
     std::string why;
     for (size_t k = 0; k < 3; ++k)
         if (!outputs[k].open(paths[k].c_str(), files::Links::REFUSE, why))
@@ -157,26 +158,10 @@ void writeOutputs(const fs::path (&paths)[3], const std::string& pixels, const s
     const std::string contents[3] = {pixels, assembly(symbol, paths[0], pixels.size()), header(symbol, input)};
     for (size_t k = 0; k < 3; ++k)
         if (!files::writeAll(outputs[k].fd(), contents[k].data(), contents[k].size(), why))
-            fail(paths[k].string() + ": cannot write: " + why);
-    files::NewFile* const list[3] = {&outputs[0], &outputs[1], &outputs[2]};
+            fail(paths[k].string() + ": cannot write: " + why + files::discardAll(list, 3));
     size_t failed = 0;
     if (!files::publishTogether(list, 3, why, failed))
         fail(paths[failed].string() + ": cannot write: " + why);
-}
-
-// Runs `work`; a refusal or a failed allocation becomes `message`.
-template <typename Work>
-bool refusalAsMessage(const std::string& path, std::string& message, Work work)
-{
-    try {
-        work();
-        return true;
-    } catch (const tools::Refusal& refusal) {
-        message = refusal.what();
-    } catch (const std::bad_alloc&) {
-        message = path + ": out of memory";
-    }
-    return false;
 }
 
 } // namespace
@@ -185,34 +170,35 @@ bool refusalAsMessage(const std::string& path, std::string& message, Work work)
 // fuzzer): the packed pixels, or false with the message main would print.
 bool convertPicture(const std::string& path, unsigned width, unsigned height, std::string& pixels, std::string& message)
 {
-    return refusalAsMessage(path, message, [&] { pixels = packPixels(loadPicture(path, width, height)); });
+    const auto convert = [&] {
+        try {
+            pixels = packPixels(loadPicture(path, width, height));
+        } catch (const std::bad_alloc&) {
+            fail(path + ": out of memory");
+        }
+    };
+    return tools::catchRefusal(convert, message) == 0;
 }
 
 #ifndef PICCONV_NO_MAIN
 int main(int argc, char** argv)
 {
     files::removeTemporariesOnEndingSignals();
-    unsigned width = 0, height = 0;
-    if (argc != 7 || !parseSize(argv[2], width) || !parseSize(argv[3], height)) {
-        tools::report("picconv", "usage: picconv INPUT.png WIDTH HEIGHT SYMBOL DATA_DIR HEADER_DIR");
-        return tools::kBadUsage;
-    }
-    if (!isIdentifier(argv[4])) {
-        tools::report("picconv", std::string("symbol '") + argv[4] +
-                                     "' is not a C identifier (letters, digits and _, not first a digit)");
-        return tools::kBadUsage;
-    }
-    const std::string input = argv[1], symbol = argv[4];
-    std::error_code ec;
-    const fs::path dataDir = fs::absolute(argv[5], ec), headerDir = fs::absolute(argv[6], ec);
-    const fs::path outputs[3] = {dataDir / (symbol + ".bin"), dataDir / (symbol + ".s"), headerDir / (symbol + ".h")};
-
-    std::string pixels, fault;
-    bool converted = convertPicture(input, width, height, pixels, fault) &&
-                     refusalAsMessage(input, fault, [&] { writeOutputs(outputs, pixels, symbol, input); });
-    if (converted)
-        return 0;
-    tools::report("picconv", fault);
-    return tools::kRefused;
+    return tools::runTool("picconv", [&] {
+        unsigned width = 0, height = 0;
+        if (argc != 7 || !parseSize(argv[2], width) || !parseSize(argv[3], height))
+            fail("usage: picconv INPUT.png WIDTH HEIGHT SYMBOL DATA_DIR HEADER_DIR", tools::kBadUsage);
+        if (!isIdentifier(argv[4]))
+            fail(std::string("symbol '") + argv[4] + "' is not a C identifier (letters, digits and _, not first a digit)",
+                 tools::kBadUsage);
+        const std::string input = argv[1], symbol = argv[4];
+        std::error_code ec;
+        const fs::path dataDir = fs::absolute(argv[5], ec), headerDir = fs::absolute(argv[6], ec);
+        const fs::path outputs[3] = {dataDir / (symbol + ".bin"), dataDir / (symbol + ".s"), headerDir / (symbol + ".h")};
+        std::string pixels, fault;
+        if (!convertPicture(input, width, height, pixels, fault))
+            fail(fault);
+        writeOutputs(outputs, pixels, symbol, input);
+    });
 }
 #endif

@@ -1,21 +1,22 @@
+// The host device's primitives for the model's run control (backend.h,
+// section 2): the steady clock, the window or nothing, and the power-off
+// files. The counting, pausing and pacing are the run control's.
 #include "device.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <unistd.h>
 
+#include "backend.h"
 #include "model/compose.h"
-#include "ds.h"
 #include "model/fatal.h"
-#include "model/io.h"
+#include "model/run_control.h"
 #include "output.h"
 #include "recorder.h"
-#include "model/pacing.h"
-#include "model/vram.h"
+#include "message.h"
 
 namespace host {
 namespace {
@@ -24,72 +25,12 @@ using Clock = std::chrono::steady_clock;
 
 // Only trivially constructed state: the start-up runs before the C++
 // constructors of this library are guaranteed to have run.
-struct DeviceState {
-    bool running;
+struct HostState {
     Options options;
-    uint64_t vblanks;
-    uint64_t frames;
-    Clock::time_point poweredOnAt;
     int failedStatus; // set when a frame could not be recorded
-    bool paused;
-    bool advancing; // while paused: one vertical blank is let through
 };
 
-constinit DeviceState device{};
-constinit uint16_t presented[2 * model::SCREEN_PIXELS]{};
-volatile std::sig_atomic_t powerOffRequested = 0;
-
-// Sleeps until the first vertical blank after now; returns its number.
-uint64_t waitForPacedVBlank()
-{
-    const std::chrono::duration<double> sinceOn = Clock::now() - device.poweredOnAt;
-    const uint64_t next = model::nextVBlankAfter(sinceOn.count());
-    const auto at = device.poweredOnAt +
-                    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(model::vblankStart(next)));
-    std::this_thread::sleep_until(at);
-    return next;
-}
-
-[[noreturn]] void powerOff();
-
-// Held here the program stays in its wait; the clock resumes where it
-// stood, so no vertical blank is skipped for the time paused.
-void holdWhilePaused()
-{
-    const Clock::time_point since = Clock::now();
-    while (device.paused && !device.advancing && !powerOffRequested) {
-        if (device.options.whilePaused)
-            device.options.whilePaused();
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    device.advancing = false;
-    device.poweredOnAt += Clock::now() - since;
-}
-
-void presentAndWaitForVBlank()
-{
-    model::composeScreens(presented);
-    ++device.frames;
-    if (device.options.onFrame && !device.options.onFrame(presented))
-        powerOffRequested = 1;
-    if (device.options.recordDir && !recordFrame(device.frames, presented)) {
-        device.failedStatus = 1;
-        powerOffRequested = 1;
-    }
-
-    const uint64_t lastFrame = device.options.powerOffAtFrame;
-    if (powerOffRequested || (lastFrame && device.frames >= lastFrame))
-        powerOff();
-    if (device.paused) {
-        holdWhilePaused();
-        if (powerOffRequested)
-            powerOff();
-    }
-
-    device.vblanks = device.options.paced ? waitForPacedVBlank() : device.vblanks + 1;
-    model::ioEnterVBlank();
-}
+constinit HostState device{};
 
 // Returns the status the process ends with.
 int writePowerOffFiles()
@@ -99,78 +40,77 @@ int writePowerOffFiles()
         status = 1;
     std::string error;
     if (device.options.saveVram && !writeVramDump(device.options.saveVram, error)) {
-        std::fprintf(stderr, "%s: %s\n", model::programName(), error.c_str());
+        report(error);
         status = 1;
     }
-    if (device.options.screenshot && !writeScreenshot(device.options.screenshot, presented, error)) {
-        std::fprintf(stderr, "%s: %s\n", model::programName(), error.c_str());
+    if (device.options.screenshot && !writeScreenshot(device.options.screenshot, model::presentedScreens(), error)) {
+        report(error);
         status = 1;
     }
     return status;
-}
-
-void powerOff()
-{
-    const int status = writePowerOffFiles();
-    if (device.options.exitAtPowerOff)
-        std::exit(status);
-    throw PoweredOff{status};
 }
 
 } // namespace
 
 void start(const Options& options)
 {
-    if (device.running)
+    if (model::poweredOn())
         model::fatal("the host device is already started");
-    std::string error;
-    if (!model::vramOpen(error))
-        model::fatal("cannot create video memory: %s", error.c_str());
-    device = DeviceState{};
-    device.running = true;
+    device = HostState{};
     device.options = options;
-    device.poweredOnAt = Clock::now();
-    // A request made while the device was starting stands.
     if (options.recordDir)
         startRecording(options.recordDir);
-    model::ioPowerOn();
+    model::powerOn(options);
 }
 
 void stop()
 {
     finishRecording();
-    model::ioPowerOff();
-    model::vramClose();
-    device = DeviceState{};
-    powerOffRequested = 0;
+    model::powerDown();
+    device = HostState{};
 }
-
-uint64_t vblankCount() { return device.vblanks; }
-uint64_t frameCount() { return device.frames; }
-
-void composeCurrentScreens(uint16_t* screens) { model::composeScreens(screens); }
-
-void requestPowerOff() { powerOffRequested = 1; }
 
 void powerOffWhilePresenting()
 {
     if (device.options.recordDir)
-        recordFrame(device.frames, presented);
+        recordFrame(model::frameCount(), model::presentedScreens());
     _exit(writePowerOffFiles());
 }
 
 void powerOffWhileWaiting() { _exit(writePowerOffFiles()); }
 
-void setPaused(bool paused) { device.paused = paused; }
-bool paused() { return device.paused; }
-void advanceOneFrame() { device.advancing = device.paused; }
-
 } // namespace host
 
-// The BIOS wait on the host device: present the frame, then return at the
-// next vertical blank (or power off).
-void swiWaitForVBlank(void)
+double model::backendNow() { return std::chrono::duration<double>(host::Clock::now().time_since_epoch()).count(); }
+
+void model::backendSleepUntil(double seconds)
 {
-    model::checkVBlankWait();
-    host::presentAndWaitForVBlank();
+    const std::chrono::duration<double> since(seconds);
+    std::this_thread::sleep_until(host::Clock::time_point(std::chrono::duration_cast<host::Clock::duration>(since)));
+}
+
+bool model::backendPresent(const uint16_t* screens, uint64_t frame)
+{
+    bool on = !host::device.options.onFrame || host::device.options.onFrame(screens);
+    if (host::device.options.recordDir && !host::recordFrame(frame, screens)) {
+        host::device.failedStatus = 1;
+        on = false;
+    }
+    return on;
+}
+
+void model::backendWaitWhilePaused()
+{
+    if (host::device.options.whilePaused)
+        host::device.options.whilePaused();
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+void model::backendPowerOff(const uint16_t*, uint64_t)
+{
+    const int status = host::writePowerOffFiles();
+    if (host::device.options.exitAtPowerOff)
+        std::exit(status);
+    throw model::PoweredOff{status};
 }

@@ -75,6 +75,30 @@ bool writeScreenshot(const char* path, const uint16_t* screens, std::string& err
     return writeEncodedFile(path, png, error);
 }
 
+bool writeNewEncodedFile(int folder, const char* name, const std::string& shown, const std::vector<uint8_t>& contents,
+                         std::string& error)
+{
+    std::string why;
+    const auto write = [&contents](int fd, std::string& failure) {
+        return files::writeAll(fd, contents.data(), contents.size(), failure);
+    };
+    if (files::writeNewFile(folder, name, write, why))
+        return true;
+    error = "cannot write " + shown + ": " + why;
+    return false;
+}
+
+bool writeNewScreenshot(int folder, const char* name, const std::string& shown, const uint16_t* screens, std::string& error)
+{
+    std::vector<uint8_t> png;
+    std::string why;
+    if (!encodeScreenshot(screens, png, why)) {
+        error = "cannot write " + shown + ": " + why;
+        return false;
+    }
+    return writeNewEncodedFile(folder, name, shown, png, error);
+}
+
 bool checkWritableFile(const char* path, std::string& error)
 {
     std::string why;

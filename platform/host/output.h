@@ -20,6 +20,13 @@ bool writeScreenshot(const char* path, const uint16_t* screens, std::string& err
 bool encodeScreenshot(const uint16_t* screens, std::vector<uint8_t>& png, std::string& why);
 bool writeEncodedFile(const char* path, const std::vector<uint8_t>& contents, std::string& error);
 
+// The same as new files in an open folder, whatever its path names by
+// then; a name already there, or one that appears meanwhile, is never
+// replaced ("File exists"). Messages name the file as `shown`.
+bool writeNewScreenshot(int folder, const char* name, const std::string& shown, const uint16_t* screens, std::string& error);
+bool writeNewEncodedFile(int folder, const char* name, const std::string& shown, const std::vector<uint8_t>& contents,
+                         std::string& error);
+
 // Checks before the run that `path` can later be written: its folder exists
 // and takes a new file, and what the path names (through a symbolic link:
 // the link's file) is nothing or a regular file that can be replaced.

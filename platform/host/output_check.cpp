@@ -5,11 +5,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "output.h"
+#include "recorder.h"
 #include "whole_file.h"
 
 namespace host {
@@ -136,14 +138,19 @@ bool checkNewFolder(const std::string& dir, std::string& error)
 
 // The --record folder: a new one that its parent takes, or one that holds
 // no frames and takes new files.
-bool checkRecordFolder(const std::string& dir, std::string& error)
+bool checkRecordFolder(const std::string& dir, std::string& error, bool again = true)
 {
     const int folder = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int reason = errno;
     struct stat info;
     const bool exists = stat(dir.c_str(), &info) == 0;
-    if (folder < 0 && (reason == ENOENT || (reason == ENOTDIR && !exists)))
+    if (folder < 0 && (reason == ENOENT || (reason == ENOTDIR && !exists))) {
+        // A folder made meanwhile (by a run started at the same moment) is
+        // judged as one that was there.
+        if (again && lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            return checkRecordFolder(dir, error, false);
         return checkNewFolder(dir, error);
+    }
     if (folder < 0) {
         error = "cannot record into " + dir + ": " +
                 (reason == ENOTDIR ? std::string("it is not a folder") : std::strerror(reason));
@@ -159,9 +166,9 @@ bool checkRecordFolder(const std::string& dir, std::string& error)
 
 } // namespace
 
-bool checkOutputs(const CommandLine& command, std::string& error)
+bool checkOutputs(const model::CommandLine& command, std::string& error)
 {
-    const Options& outputs = command.device;
+    const model::DeviceOptions& outputs = command.device;
     std::vector<Output> files;
     if (outputs.saveVram)
         files.push_back({"--save-vram", outputs.saveVram});
@@ -181,18 +188,36 @@ bool checkOutputs(const CommandLine& command, std::string& error)
     return true;
 }
 
-bool createOutputs(const CommandLine& line, std::string& error)
+bool createOutputs(const model::CommandLine& line, std::string& error)
 {
     if (!line.device.recordDir)
         return true;
     const std::string dir = withoutTrailingSlashes(line.device.recordDir);
-    if (mkdir(dir.c_str(), 0777) == 0)
-        return true;
-    if (errno != EEXIST) {
+    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
         error = "cannot create folder " + dir + ": " + std::strerror(errno);
         return false;
     }
-    return checkRecordFolder(dir, error);
+    // Held for the whole run, and locked: a run started at the same moment
+    // into the same folder is refused here, whichever made it.
+    const int folder = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        error = "cannot record into " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    if (flock(folder, LOCK_EX | LOCK_NB) != 0) {
+        error = "cannot record into " + dir + ": " +
+                (errno == EWOULDBLOCK ? std::string("another run records into it") : std::strerror(errno));
+        close(folder);
+        return false;
+    }
+    const std::string frame = frameIn(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!frame.empty()) {
+        error = "cannot record into " + dir + ": it already holds frames (" + frame + "); give an empty or a new folder";
+        close(folder);
+        return false;
+    }
+    holdRecordFolder(line.device.recordDir, folder);
+    return true;
 }
 
 } // namespace host

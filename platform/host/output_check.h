@@ -6,15 +6,15 @@
 
 #include <string>
 
-#include "options.h"
+#include "model/options.h"
 
 namespace host {
 
-bool checkOutputs(const CommandLine& line, std::string& error);
+bool checkOutputs(const model::CommandLine& line, std::string& error);
 
 // The last step before the run: makes the --record folder if it is
 // missing. A folder that appeared since the check (another run made it at
 // the same moment) is taken if it still holds no frames.
-bool createOutputs(const CommandLine& line, std::string& error);
+bool createOutputs(const model::CommandLine& line, std::string& error);
 
 } // namespace host

@@ -1,6 +1,10 @@
 #include "recorder.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -13,6 +17,7 @@
 #include "model/compose.h"
 #include "model/fatal.h"
 #include "output.h"
+#include "message.h"
 
 namespace host {
 namespace {
@@ -29,7 +34,7 @@ struct Encoded {
 
 class Recorder {
 public:
-    explicit Recorder(const char* folder) : folder_(folder)
+    Recorder(const char* folder, int fd) : folder_(folder), fd_(fd), openError_(fd < 0 ? std::strerror(errno) : "")
     {
         // One frame takes a single core about 1.5 frame periods to encode;
         // three workers keep up with room for a busy machine.
@@ -102,12 +107,16 @@ private:
             const bool skip = failed_;
             lock.unlock();
             char name[32];
-            std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(next_));
-            const std::string path = folder_ + name;
-            std::string error = result.error.empty() ? "" : "cannot write " + path + ": " + result.error;
-            const bool ok = skip || (error.empty() && writeEncodedFile(path.c_str(), result.png, error));
+            std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(next_));
+            const std::string path = folder_ + "/" + name;
+            std::string error = !openError_.empty()     ? "cannot record into " + folder_ + ": " + openError_
+                                : !result.error.empty() ? "cannot write " + path + ": " + result.error
+                                                        : "";
+            const bool ok = skip || (error.empty() && writeNewEncodedFile(fd_, name, path, result.png, error));
+            if (!ok && error == "cannot write " + path + ": " + std::strerror(EEXIST))
+                error = "another run records into " + folder_ + " (" + name + " appeared there); recording stopped";
             if (!ok)
-                std::fprintf(stderr, "%s: %s\n", model::programName(), error.c_str());
+                report(error);
             lock.lock();
             failed_ = failed_ || !ok;
             ++next_;
@@ -117,6 +126,8 @@ private:
     }
 
     const std::string folder_;
+    const int fd_;
+    const std::string openError_; // why the folder could not be opened
     size_t limit_ = 0;
     std::vector<std::thread> threads_;
     std::mutex mutex_;
@@ -132,10 +143,29 @@ private:
 // Made at start-up and never destroyed: a run that stops on a fatal error
 // exits with its threads still waiting, and must not destroy what they use.
 Recorder* recorder = nullptr;
+// The folder start-up opened for the run's --record path. Plain values:
+// start-up runs before constructors do.
+char heldPath[PATH_MAX + 1];
+int heldFolder = -1;
 
 } // namespace
 
-void startRecording(const char* folder) { recorder = new Recorder(folder); }
+void holdRecordFolder(const char* path, int folder)
+{
+    if (heldFolder >= 0)
+        close(heldFolder);
+    heldFolder = -1;
+    if (std::snprintf(heldPath, sizeof heldPath, "%s", path) < int(sizeof heldPath))
+        heldFolder = folder;
+    else
+        close(folder); // too long to compare: the recorder opens the path itself
+}
+
+void startRecording(const char* folder)
+{
+    const bool opened = heldFolder >= 0 && std::strcmp(heldPath, folder) == 0;
+    recorder = new Recorder(folder, opened ? heldFolder : open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
 
 bool recordFrame(uint64_t number, const uint16_t* screens) { return recorder->add(number, screens); }
 

@@ -10,7 +10,15 @@
 
 namespace host {
 
-// Starts the threads; the frames to come are recorded into `folder`.
+// The --record folder `path`, opened and locked at start-up (output_check.h): frames go into it by its
+// descriptor, wherever it is moved meanwhile and whatever then takes its
+// path.
+void holdRecordFolder(const char* path, int folder);
+
+// Starts the threads; the frames to come are recorded into `folder`: the
+// folder held for that path, or else the one the path names now. Each frame is a new
+// file that replaces nothing: a frame's name taken meanwhile means another
+// run records there, and the recording stops with that reason.
 void startRecording(const char* folder);
 
 // Queues a copy of `screens` as frame `number` (numbers count up from 1).

@@ -1,7 +1,8 @@
 // The device's start-up: before main, like the DS's boot code, it reads the
 // device options, checks that every output can be written, opens the window
-// and powers the device on (initSystem). The program's main() knows nothing
-// of it. glibc calls .init_array entries with argc, argv and envp.
+// and powers the device on (initSystem, backend.h). The program's main()
+// knows nothing of it. glibc calls .init_array entries with argc, argv and
+// envp; the entry keeps the command line for initSystem.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -10,9 +11,13 @@
 #include <string>
 #include <unistd.h>
 
+#include "backend.h"
+#include "common/text.h"
+#include "message.h"
 #include "device.h"
 #include "model/fatal.h"
-#include "options.h"
+#include "model/options.h"
+#include "model/run_control.h"
 #include "output_check.h"
 #include "stray_access.h"
 #include "window.h"
@@ -24,9 +29,9 @@ constexpr const char* HEADLESS_HINT = "Run with --headless to run without a wind
 
 [[noreturn]] void failStart(const std::string& message, const char* hint)
 {
-    std::fprintf(stderr, "%s: %s\n", model::programName(), message.c_str());
+    host::report(message);
     if (hint)
-        std::fprintf(stderr, "%s\n", hint);
+        std::fprintf(stderr, "%s\n", tools::escaped(hint).c_str());
     std::exit(USAGE_ERROR);
 }
 
@@ -35,7 +40,7 @@ constexpr const char* HEADLESS_HINT = "Run with --headless to run without a wind
 [[noreturn]] void printAndExit(const std::string& text)
 {
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", model::programName(), std::strerror(errno));
+        host::report(std::string("cannot write to standard output: ") + std::strerror(errno));
         std::exit(1);
     }
     std::exit(0);
@@ -46,7 +51,7 @@ volatile std::sig_atomic_t endingSignal = 0;
 void powerOffOnSignal(int signal)
 {
     endingSignal = signal;
-    host::requestPowerOff();
+    model::requestPowerOff();
     host::giveUpDisplayCalls();
 }
 
@@ -93,27 +98,42 @@ void endStartUpIfSignalled()
     if (why == host::GiveUp::SIGNALLED)
         endStartUp(endingSignal);
     const char* display = std::getenv("DISPLAY");
-    std::fprintf(stderr, "%s: no display to open the window on (display '%s' does not answer)\n%s\n", model::programName(),
-                 display ? display : "", HEADLESS_HINT);
+    host::report(std::string("no display to open the window on (display '") + (display ? display : "") +
+                 "' does not answer)");
+    std::fprintf(stderr, "%s\n", HEADLESS_HINT);
     _exit(USAGE_ERROR);
 }
 
-void initSystem(int argc, char** argv, char**)
+int commandCount;
+char** commandWords;
+
+void readCommandLine(int argc, char** argv, char**)
 {
-    host::CommandLine line;
+    commandCount = argc;
+    commandWords = argv;
+    initSystem();
+}
+
+[[gnu::used, gnu::section(".init_array")]] void (*runInitSystem)(int, char**, char**) = readCommandLine;
+
+} // namespace
+
+void initSystem(void)
+{
+    model::CommandLine line;
     std::string error;
-    if (!host::parseCommandLine(argc, argv, line, error))
+    if (!model::parseCommandLine(commandCount, commandWords, line, error))
         failStart(error, ("Try '" + std::string(model::programName()) + " --help'.").c_str());
-    if (line.action == host::CommandLine::HELP)
-        printAndExit(host::usageText());
-    if (line.action == host::CommandLine::VERSION)
+    if (line.action == model::CommandLine::HELP)
+        printAndExit(model::usageText());
+    if (line.action == model::CommandLine::VERSION)
         printAndExit(std::string(model::programName()) + " " + DSSPIN_VERSION + "\n");
     handleEndingSignals();
     if (!host::checkOutputs(line, error))
         failStart(error, nullptr);
     endStartUpIfSignalled();
 
-    host::Options options = line.device;
+    host::Options options{line.device};
     options.exitAtPowerOff = true;
     if (!line.headless) {
         if (!host::openWindow(line.scale, error, giveUpOpening))
@@ -128,7 +148,3 @@ void initSystem(int argc, char** argv, char**)
 
     host::start(options);
 }
-
-[[gnu::used, gnu::section(".init_array")]] void (*runInitSystem)(int, char**, char**) = initSystem;
-
-} // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <climits>
 #include <ctime>
 #include <string>
@@ -15,7 +16,10 @@
 #include "device.h"
 #include "model/compose.h"
 #include "model/fatal.h"
+#include "model/options.h"
+#include "model/run_control.h"
 #include "output.h"
+#include "message.h"
 
 namespace host {
 namespace {
@@ -29,9 +33,25 @@ SDL_Texture* texture = nullptr;
 Uint64 fpsSince = 0;
 int fpsFrames = 0;
 const uint16_t* shownScreens = nullptr; // the frame on show, for F12
-// Where F12 saves: the folder the program started in, with a '/' at its
-// end. Plain characters, as the window opens before constructors run.
+// Where F12 saves: the folder the program started in, opened then, so
+// that a screenshot lands there though the folder is moved or its path
+// made to lead elsewhere; and its path then, with a '/' at its end, for
+// the messages. Plain characters, as the window opens before constructors
+// run.
+int startFolderFd = -1;
 char startFolder[PATH_MAX + 1];
+
+// The start folder's path now, as the kernel names it, for the message;
+// its path at the start where that cannot be told.
+std::string startFolderNow()
+{
+    char self[40], now[PATH_MAX];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", startFolderFd);
+    const ssize_t length = readlink(self, now, sizeof now);
+    if (length <= 0 || size_t(length) >= sizeof now || now[0] != '/')
+        return startFolder;
+    return std::string(now, size_t(length)) + (length > 1 ? "/" : "");
+}
 
 void saveScreenshot()
 {
@@ -43,12 +63,12 @@ void saveScreenshot()
     char file[160];
     std::snprintf(file, sizeof file, "%.64s%s-%03u.png", model::programName(), name,
                   static_cast<unsigned>(SDL_GetTicks() % 1000));
-    const std::string path = std::string(startFolder) + file;
+    const std::string path = startFolderNow() + file;
     std::string error;
-    if (writeScreenshot(path.c_str(), shownScreens, error))
-        std::fprintf(stderr, "%s: saved %s\n", model::programName(), path.c_str());
+    if (writeNewScreenshot(startFolderFd, file, path, shownScreens, error))
+        report("saved " + path);
     else
-        std::fprintf(stderr, "%s: %s\n", model::programName(), error.c_str());
+        report(error);
 }
 
 void setTitle(const char* state)
@@ -61,7 +81,7 @@ void setTitle(const char* state)
 void showPaused()
 {
     char state[48];
-    std::snprintf(state, sizeof state, "paused at frame %llu", static_cast<unsigned long long>(frameCount()));
+    std::snprintf(state, sizeof state, "paused at frame %llu", static_cast<unsigned long long>(model::frameCount()));
     setTitle(state);
 }
 
@@ -95,8 +115,8 @@ void present()
 
 void togglePause()
 {
-    setPaused(!paused());
-    if (paused()) {
+    model::setPaused(!model::paused());
+    if (model::paused()) {
         showPaused();
     } else {
         setTitle("resumed");
@@ -109,7 +129,34 @@ void toggleFullscreen()
 {
     const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN;
     if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-        std::fprintf(stderr, "%s: cannot toggle fullscreen: %s\n", model::programName(), SDL_GetError());
+        report(std::string("cannot toggle fullscreen: ") + SDL_GetError());
+}
+
+// Does what the key is for (model::windowKeys, which --help lists);
+// false when the user asked to switch off.
+bool handleKey(SDL_Keycode pressed)
+{
+    for (const model::WindowKey& key : model::windowKeys()) {
+        if (SDL_GetKeyFromName(key.name) != pressed)
+            continue;
+        switch (key.action) {
+        case model::WindowKey::POWER_OFF:
+            return false;
+        case model::WindowKey::PAUSE:
+            togglePause();
+            break;
+        case model::WindowKey::ONE_FRAME:
+            model::advanceOneFrame();
+            break;
+        case model::WindowKey::FULLSCREEN:
+            toggleFullscreen();
+            break;
+        case model::WindowKey::SCREENSHOT:
+            saveScreenshot();
+            break;
+        }
+    }
+    return true;
 }
 
 // Returns false when the user asked to switch off.
@@ -122,25 +169,7 @@ bool handleEvent(const SDL_Event& event)
         present();
     if (event.type != SDL_KEYDOWN || event.key.repeat)
         return true;
-    switch (event.key.keysym.sym) {
-    case SDLK_ESCAPE:
-        return false;
-    case SDLK_p:
-        togglePause();
-        break;
-    case SDLK_n:
-        advanceOneFrame();
-        break;
-    case SDLK_F11:
-        toggleFullscreen();
-        break;
-    case SDLK_F12:
-        saveScreenshot();
-        break;
-    default:
-        break;
-    }
-    return true;
+    return handleKey(event.key.keysym.sym);
 }
 
 bool handleEvents()
@@ -161,8 +190,8 @@ int fittingScale(int scale)
     const int fits = std::max(1, std::min(room.w / WIDTH, room.h / HEIGHT));
     if (scale <= fits)
         return scale;
-    std::fprintf(stderr, "%s: --scale %d does not fit the screen (%d x %d usable): using scale %d\n", model::programName(),
-                 scale, room.w, room.h, fits);
+    report("--scale " + std::to_string(scale) + " does not fit the screen (" + std::to_string(room.w) + " x " +
+           std::to_string(room.h) + " usable): using scale " + std::to_string(fits));
     return fits;
 }
 
@@ -195,8 +224,7 @@ bool showing = false;
 {
     if (why == GiveUp::SIGNALLED)
         powerOffWhilePresenting();
-    std::fprintf(stderr, "%s: lost the display (it does not answer); stopped without writing the power-off files\n",
-                 model::programName());
+    report("lost the display (it does not answer); stopped without writing the power-off files");
     _exit(1);
 }
 
@@ -263,6 +291,7 @@ bool openWindow(int scale, std::string& error, GiveUpAction giveUp)
         return false;
     }
     // F12 saves here though the program may change folder.
+    startFolderFd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (!getcwd(startFolder, PATH_MAX))
         startFolder[0] = '\0'; // then the current folder, wherever that is
     else if (startFolder[1])
@@ -292,7 +321,7 @@ void closeWindowAtExit(int status, void*)
     // Tidying up would talk to the dead display and hang; and this is no
     // power-off, so no power-off file is written and the status says so.
     if (showing) {
-        std::fprintf(stderr, "%s: lost the display; stopped without writing the power-off files\n", model::programName());
+        report("lost the display; stopped without writing the power-off files");
         std::_Exit(1);
     }
     exitStatus = status;
@@ -309,7 +338,7 @@ bool showInWindow(const uint16_t* screens)
     SDL_UpdateTexture(texture, nullptr, rgb.data(), 3 * WIDTH);
     shownScreens = screens;
     present();
-    if (paused())
+    if (model::paused())
         showPaused();
     else
         showFramesPerSecond();
@@ -325,9 +354,9 @@ void waitInWindow()
     SDL_Event event;
     // Short, so that a signal's power-off is not kept waiting.
     if (SDL_WaitEventTimeout(&event, 50) && !handleEvent(event))
-        requestPowerOff();
+        model::requestPowerOff();
     if (!handleEvents())
-        requestPowerOff();
+        model::requestPowerOff();
     showing = false;
 }
 

@@ -1,9 +1,9 @@
 // The device's window: both screens stacked, scaled by the largest whole
 // number that fits with nearest-neighbour sampling (square pixels), centred;
-// the measured frame rate in the title, or "paused". Its keys (usageText
-// lists them): P pauses and resumes, N shows one more frame while paused,
-// F11 toggles fullscreen, F12 saves a screenshot into the folder the
-// program was started from, Esc powers off, as closing the window does.
+// the measured frame rate in the title, or "paused". Its keys are the
+// table model::windowKeys, which --help lists: pause and resume, one more
+// frame while paused, fullscreen, a screenshot into the folder the program
+// was started from, and power-off, as closing the window does.
 #pragma once
 
 #include <cstdint>

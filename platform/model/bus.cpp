@@ -10,7 +10,7 @@
 // value, rather than shown wrongly. Registers whose values cannot change
 // the picture (BG0-BG2, scrolling of an affine background, windows while
 // DISPCNT cannot switch them on, ...) are simply kept.
-#include "bus.h"
+#include "backend.h"
 
 #include <algorithm>
 #include <array>

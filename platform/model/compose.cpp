@@ -9,9 +9,6 @@
 namespace model {
 namespace {
 
-constexpr uint32_t MAIN_BG_MEMORY = 0x06000000;
-constexpr uint32_t SUB_BG_MEMORY = 0x06200000;
-
 // The registers of one engine that decide its picture; `engine` is 0 for
 // engine A, ENGINE_B_OFFSET for B.
 struct Engine {
@@ -172,8 +169,8 @@ void composeScreens(uint16_t* screens)
     const bool mainOnTop = ioValue(REG_POWCNT1) & POWCNT1_SWAP;
     uint16_t* upper = screens;
     uint16_t* lower = screens + SCREEN_PIXELS;
-    composeEngine(0, MAIN_BG_MEMORY, mainOnTop ? upper : lower);
-    composeEngine(ENGINE_B_OFFSET, SUB_BG_MEMORY, mainOnTop ? lower : upper);
+    composeEngine(0, MAIN_BG_BASE, mainOnTop ? upper : lower);
+    composeEngine(ENGINE_B_OFFSET, SUB_BG_BASE, mainOnTop ? lower : upper);
 }
 
 void screensToRgb(const uint16_t* screens, uint8_t* rgb) { widenScreens<3>(screens, rgb); }

@@ -31,8 +31,7 @@ std::string misaligned(const char* which, uintptr_t address, unsigned unit)
 // outside it. Past the pages the backend may keep memory of its own.
 uintptr_t firstUnmappedVram(uintptr_t start, uintptr_t bytes)
 {
-    constexpr uintptr_t VRAM_END = VRAM_BASE + uintptr_t{VRAM_PAGES} * VRAM_PAGE_SIZE;
-    const uintptr_t end = std::min(start + bytes, VRAM_END);
+    const uintptr_t end = std::min(start + bytes, uintptr_t{VRAM_END});
     for (uintptr_t a = std::max(start, uintptr_t{VRAM_BASE}); a < end; a = (a / VRAM_PAGE_SIZE + 1) * VRAM_PAGE_SIZE) {
         if (!vramPages()[(a - VRAM_BASE) / VRAM_PAGE_SIZE])
             return a;

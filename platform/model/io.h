@@ -32,9 +32,4 @@ void ioEnterVBlank();
 // the interrupt, it is enabled, and interrupts are on.
 bool ioVBlankInterruptOn();
 
-// The start of every backend's swiWaitForVBlank: stops the program, with a
-// message, where the wait could never end on the DS (the device is not
-// started, or the vertical-blank interrupt is off).
-void checkVBlankWait();
-
 } // namespace model

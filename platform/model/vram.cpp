@@ -7,11 +7,6 @@
 namespace model {
 namespace {
 
-constexpr uint32_t LCDC_BASE = 0x06800000;
-constexpr uint32_t MAIN_BG_BASE = 0x06000000;
-constexpr uint32_t MAIN_OBJ_BASE = 0x06400000;
-constexpr uint32_t SUB_BG_BASE = 0x06200000;
-constexpr uint32_t SUB_OBJ_BASE = 0x06600000;
 constexpr uint32_t PAGES_PER_BANK = BANK_SIZE / VRAM_PAGE_SIZE;
 
 constinit uint32_t bankAddress[BANK_COUNT]{};

@@ -15,6 +15,14 @@ namespace model {
 constexpr int BANK_COUNT = 4; // A, B, C, D
 constexpr uint32_t BANK_SIZE = 0x20000;
 
+// Where the ARM9 sees each use of VRAM: background and sprite memory of
+// both engines, and the banks' own LCDC addresses.
+constexpr uint32_t MAIN_BG_BASE = 0x06000000;
+constexpr uint32_t SUB_BG_BASE = 0x06200000;
+constexpr uint32_t MAIN_OBJ_BASE = 0x06400000;
+constexpr uint32_t SUB_OBJ_BASE = 0x06600000;
+constexpr uint32_t LCDC_BASE = 0x06800000;
+
 inline char bankLetter(int bank) { return static_cast<char>('A' + bank); }
 
 // Where a bank-control value puts a bank. `address` is 0 for a bank that is
@@ -38,11 +46,13 @@ uint32_t vramBankAddress(int bank);
 // vramBankContents(bank), the bank's memory as the device sees it, is the
 // backend's, with its placement (backend.h, section 4).
 
-// The page map: VRAM in 16 KiB pages from 0x06000000, each the bank memory
-// mapped there or null. The display reads through it.
-constexpr uint32_t VRAM_BASE = 0x06000000;
+// The page map: VRAM in 16 KiB pages from its lowest address past the end
+// of LCDC memory (banks A to I there end at 0x068A4000), each the bank
+// memory mapped there or null. The display reads through it.
+constexpr uint32_t VRAM_BASE = MAIN_BG_BASE;
+constexpr uint32_t VRAM_END = 0x06900000;
 constexpr uint32_t VRAM_PAGE_SIZE = 0x4000;
-constexpr uint32_t VRAM_PAGES = 0x900000 / VRAM_PAGE_SIZE; // to the end of LCDC memory
+constexpr uint32_t VRAM_PAGES = (VRAM_END - VRAM_BASE) / VRAM_PAGE_SIZE;
 const uint16_t* const* vramPages();
 
 // The halfword at a DS address as the display hardware reads it through

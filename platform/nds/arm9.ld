@@ -3,18 +3,17 @@
    the start of main RAM; .bss follows it and is zeroed by the start-up code.
 
    Two parts live in the TCMs instead, loaded with the rest and copied in
-   by the start-up code, each chosen by the name of its section: the
-   drawing module's code (.itcm.text.*, as the build names it:
-   dsspin_code_in_itcm in platform/nds/CMakeLists.txt) runs from the
-   instruction TCM, where its loops never wait on a code fetch, and the
-   small turning picture (.rodata.click1_img_bin, which picconv names
-   after its symbol), which the per-frame renderer reads at every pixel,
-   sits in the data TCM, the one memory the ARM9 reads in a single cycle
-   (from main RAM it misses the 4 KB data cache most of the time). The
-   picture takes most of the data TCM, so the program's own stack is in
-   main RAM, after .bss; the drawing rows' small stack of their own
-   (.dtcm_bss) takes part of the rest of the data TCM. The ASSERTs at the
-   end check both.
+   by the start-up code, each chosen by the name the build gives its
+   sections (dsspin_in_tcm in platform/nds/CMakeLists.txt): code marked
+   .itcm.text* runs from the instruction TCM, where its loops never wait on
+   a code fetch, and constants marked .dtcm.* sit in the data TCM, the one
+   memory the ARM9 reads in a single cycle. The build marks the rotated
+   renderer's hot code and the small turning picture, which the renderer
+   reads at every pixel. The picture takes most of the data TCM, so the
+   program's own stack is in main RAM, after .bss; the drawing rows' small
+   stack of their own (.dtcm_bss) takes part of the rest of the data TCM.
+   The ASSERTs at the end bound both; tests/tools/tcm_placement_test.py
+   checks, from each linked image, that what is meant for a TCM is there.
 
    The numbers are memory_map.h's: the build runs this script through the
    preprocessor. */
@@ -38,6 +37,15 @@ SECTIONS
 {
     .text : {
         KEEP(*(.crt0))                  /* _start first: it is the entry */
+        /* The compiler's and C library's code next, at addresses the
+           program's own code does not move: the rotated renderer and the
+           examples call their float arithmetic and sine and cosine from
+           main RAM, and where these lie in the 8 KB instruction cache
+           changes how often they miss, and so a pass's time, by a line or
+           more. */
+        *libgcc.a:*(.text .text.*)
+        *libm.a:*(.text .text.*)
+        *libc.a:*(.text .text.*)
         *(.text .text.*)
         *(.gnu.linkonce.t.*)
         *(.glue_7 .glue_7t .vfp11_veneer .v4_bx)
@@ -46,11 +54,10 @@ SECTIONS
     } > ram
 
     /* Copied from its load address (here, after .text) to the data TCM by
-       the start-up code, before anything reads it. Ahead of .rodata,
-       whose .rodata.* would take the picture otherwise. */
+       the start-up code, before anything reads it. */
     .dtcm : ALIGN(4) {
         __dtcm_start = .;
-        *(.rodata.click1_img_bin)
+        *(.dtcm.*)
         . = ALIGN(4);
         __dtcm_end = .;
     } > dtcm AT > ram
@@ -99,7 +106,7 @@ SECTIONS
        tables stay in .rodata, in main RAM. */
     .itcm : ALIGN(4) {
         __itcm_start = .;
-        *(.itcm.text.*)
+        *(.itcm.text .itcm.text.*)
         . = ALIGN(4);
         __itcm_end = .;
     } > itcm AT > ram
@@ -125,30 +132,16 @@ SECTIONS
     PROVIDE(__end__ = .);
 }
 
+/* The TCMs' regions, for what reads the linked program (the build's
+   report of each one's use, the test of what lies in them). */
+__itcm_region_start = ORIGIN(itcm);
+__itcm_region_end = ORIGIN(itcm) + LENGTH(itcm);
+__dtcm_region_start = ORIGIN(dtcm);
+__dtcm_region_end = ORIGIN(dtcm) + LENGTH(dtcm);
+
 /* The card header gives the load address as the entry point. */
 ASSERT(_start == ORIGIN(ram), "_start must open the image")
 
-/* What the TCMs must hold, in each program that links it: the drawing
-   module's entries and the turning picture, whole. A name that no longer
-   matches its rule above fails here, not in the timing. A symbol the
-   program does not link is not DEFINED; one the linker dropped as unused
-   (--gc-sections) reads 0. */
-#define WITHIN(first, end, section) \
-    ((first) >= ADDR(section) && (end) <= ADDR(section) + SIZEOF(section))
-#define LINKED_WITHIN(symbol, end, section) \
-    (DEFINED(symbol) ? (symbol) == 0 || WITHIN(symbol, end, section) : 1)
-#define IN_ITCM(function) LINKED_WITHIN(function, function + 4, .itcm)
-/* The rotated renderer by its kernel choice and spans: the plain
-   renderer's image (bench/nds) has a drawRotatedBitMap of its own. */
-ASSERT(IN_ITCM(_ZN6dsspin6detail13rotatedKernelEv), "the rotated renderer must be in the instruction TCM")
-ASSERT(IN_ITCM(_ZN6dsspin6detail11convexSpansERKNS0_11RotatedCallEPKNS0_4EdgeEPNS0_4SpanE),
-       "the rotated renderer's spans must be in the instruction TCM")
-ASSERT(IN_ITCM(_Z20drawBitmapWithBlanksPtS_ttS_hhthf), "drawBitmapWithBlanks must be in the instruction TCM")
-ASSERT(IN_ITCM(_Z8drawLinePtiiii), "drawLine must be in the instruction TCM")
-ASSERT(IN_ITCM(_Z8drawBallPtiift), "drawBall must be in the instruction TCM")
-ASSERT(IN_ITCM(_Z12drawBackBallPtS_iif), "drawBackBall must be in the instruction TCM")
-ASSERT(LINKED_WITHIN(click1_img_bin, click1_img_bin_end + 4, .dtcm),
-       "the turning picture click1_img_bin and its size must be in the data TCM")
 /* The regions' lengths already bound them; said once more, by name. */
 ASSERT(SIZEOF(.itcm) <= ITCM_SIZE, "the instruction TCM's code must fit its 32 KB")
 ASSERT(ADDR(.dtcm) + SIZEOF(.dtcm) <= DTCM_DATA_END, "the data TCM's data must end below its stacks")

@@ -49,34 +49,48 @@ _start:
     mcr     p15, 0, r0, c9, c1, 1
 
     @ Regions; the higher number wins where they overlap.
-    @ 0: the whole address space: I/O, palettes, video memory, BIOS,
-    @    uncached and unbuffered, so every store to a register or to a
-    @    frame buffer takes effect at once. (The TCM is not cached anyway.)
+    @ 0: the whole address space: I/O, palettes, BIOS, uncached and
+    @    unbuffered, so every store to a register takes effect at once.
+    @    (The TCM is not cached anyway.)
     @ 1: main RAM, 4 MB: cached for code and data. Write-through (cacheable
-    @    but not bufferable): every store also goes to RAM, so DMA, which
-    @    reads RAM and not the cache, always sees what the program wrote,
-    @    and no cache ever needs flushing.
+    @    but not bufferable): every store also goes to RAM, through the
+    @    write buffer (the ARM946E-S buffers every write-through store), so
+    @    DMA, which reads RAM and not the cache, sees what the program wrote
+    @    once the buffer is drained (see region 3), and no cache ever needs
+    @    flushing.
     @ 2: BIOS, 32 KB at 0xFFFF0000: code cached.
+    @ 3: video memory, 16 MB at 0x06000000 (every bank in every mapping):
+    @    uncached but bufferable, so a store to a frame buffer goes into
+    @    the write buffer and the processor runs on while the 16-bit video
+    @    bus takes it. By the ARM946E-S's rules for such a region (its
+    @    reference manual, "Write buffer operation"): stores leave the
+    @    buffer in order; every read of the region first drains it, so the
+    @    program always reads back what it wrote; and a swap is not
+    @    buffered. Other masters do not look into the buffer: the bus
+    @    functions (bus.cpp) drain it before every register write, so a DMA
+    @    copy, a bank mapping or a display setting comes after every store
+    @    the program made before it, to video memory or to main RAM.
     ldr     r0, =REGION(0x00000000, 32)
     mcr     p15, 0, r0, c6, c0, 0
     ldr     r0, =REGION(MAIN_RAM_BASE, 22)
     mcr     p15, 0, r0, c6, c1, 0
     ldr     r0, =REGION(0xFFFF0000, 15)
     mcr     p15, 0, r0, c6, c2, 0
-    mov     r0, #0
+    ldr     r0, =REGION(0x06000000, 24)
     mcr     p15, 0, r0, c6, c3, 0
+    mov     r0, #0
     mcr     p15, 0, r0, c6, c4, 0
     mcr     p15, 0, r0, c6, c5, 0
     mcr     p15, 0, r0, c6, c6, 0
     mcr     p15, 0, r0, c6, c7, 0
 
-    ldr     r0, =0x333                  @ regions 0-2: read/write, any mode
+    ldr     r0, =0x3333                 @ regions 0-3: read/write, any mode
     mcr     p15, 0, r0, c5, c0, 2       @ data access
     mcr     p15, 0, r0, c5, c0, 3       @ instruction access
     mov     r0, #0x6                    @ regions 1 and 2 cacheable
     mcr     p15, 0, r0, c2, c0, 0       @ data cache
     mcr     p15, 0, r0, c2, c0, 1       @ instruction cache
-    mov     r0, #0                      @ no region bufferable: write-through
+    mov     r0, #0x8                    @ region 3 bufferable; main RAM write-through
     mcr     p15, 0, r0, c3, c0, 0
 
     ldr     r0, =(CP15_SBO | CP15_HIGH_VECTORS | CP15_PROTECTION | CP15_DCACHE | CP15_ICACHE | CP15_DTCM | CP15_ITCM)

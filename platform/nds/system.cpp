@@ -1,7 +1,7 @@
 // Machine set-up before main and the interrupt handler the BIOS calls.
 #include "system.h"
 
-#include "bus.h"
+#include "backend.h"
 #include "memory_map.h"
 #include "registers.h"
 #include "reset.h"
@@ -32,6 +32,8 @@ extern "C" void handleInterrupt(void)
         dsVBlankCount = dsVBlankCount + 1;
 }
 
+// The register state of reset.h, with our interrupt handler installed
+// before the vertical-blank interrupt goes on.
 void initSystem(void)
 {
     resetIoRegisters();

@@ -3,10 +3,10 @@
 //
 // What it drives: the ARM9's own start-up (start.S: protection unit,
 // caches, data TCM, stacks, .bss), the machine set-up before main
-// (initSystem below, with the register state of reset.cpp), the interrupt
-// handler the BIOS calls, the BIOS wait for vertical blank (bios.s), and a
-// bus of plain volatile accesses (bus.cpp) under the shared operations of
-// ds.h. An ARM7 program that only sleeps (arm7/) and our ROM packer
+// (initSystem, declared in backend.h, with the register state of
+// reset.cpp), the interrupt handler the BIOS calls, the BIOS wait for
+// vertical blank (bios.s), and a bus of plain volatile accesses (bus.cpp)
+// under the shared operations of ds.h. An ARM7 program that only sleeps (arm7/) and our ROM packer
 // (tools/ndspack) make the cartridge image.
 //
 // Its limits: only what the program uses is set up; the vertical blank is
@@ -18,15 +18,11 @@
 // cmake/arm-none-eabi.cmake, and a DS or an emulator (desmume) to run on.
 #pragma once
 
-#include "ds.h"
+#include "backend.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-// The register state of reset.h, with our interrupt handler installed
-// before the vertical-blank interrupt goes on. Called once, before main.
-void initSystem(void);
 
 // Vertical blanks seen since initSystem. Counted by the interrupt handler,
 // so it goes on counting while the program is busy drawing.

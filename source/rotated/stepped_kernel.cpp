@@ -76,6 +76,13 @@ struct QuickSteps {
     uintptr_t unitX, unitY; // 2 and twice the width in bytes, negated as above
 };
 
+// Raised values from `low` to `low + range`: one coordinate's values that
+// truncate within the picture, as the exact values they stand for do.
+struct RaisedBounds {
+    int32_t low;
+    u32 range;
+};
+
 struct Stepper {
     const u16* bitmap;
     u32 width, start; // element of turned-back (0, 0); only its low 16 bits count
@@ -84,6 +91,8 @@ struct Stepper {
     uint64_t inverseX, inverseY; // floor(2^32 / |step|), for where a value changes sign
     int64_t cosine, sine; // in units of 2^-40
     const RotatedCall* call;
+    RaisedBounds columns, rows; // where a run's ends keep it in the picture
+    u32 pastChangeX, pastChangeY; // the element number's correction where a value changes sign
     QuickSteps quick;
     // putPixels for runs checked pixel by pixel and for those that need no check
     u16* (*putChecked)(const QuickSteps&, uintptr_t, u32, u32, u16*, const Piece*);
@@ -346,7 +355,7 @@ void drawRun(const Stepper& s, Walk walk, int column, int row, int count, u16* d
         struct Change {
             int end;
             u32 correction;
-        } x = {count, s.stepX > 0 ? ~0u : 1u}, y = {count, s.stepY > 0 ? 0 - s.width : s.width};
+        } x = {count, s.pastChangeX}, y = {count, s.pastChangeY};
         if ((walk.x ^ lastX) < 0)
             x.end = signKept(walk.x, s.stepX, s.inverseX, count);
         if ((walk.y ^ lastY) < 0)
@@ -386,28 +395,36 @@ void drawRun(const Stepper& s, Walk walk, int column, int row, int count, u16* d
     }
 }
 
+// The raised values whose truncated value lies from `first` to `last`, and
+// so does the exact value's, which lies within the margin below the
+// stepped value, itself the raised one less the margin. Where there are
+// none, only INT32_MAX, which no value within the reach takes.
+RaisedBounds raisedBounds(int64_t first, int64_t last)
+{
+    const int64_t one = (int64_t)1 << kFraction;
+    // trunc(v) >= first from v > first - 1 (first <= 0) or v >= first on;
+    // trunc(v) <= last below last + 1 (last >= 0) or up to last less a unit.
+    const int64_t low = (first <= 0 ? (first - 1) * one + 1 : first * one) + 2 * kMargin;
+    const int64_t high = (last >= 0 ? last + 1 : last) * one - 1;
+    const int64_t least = INT32_MIN, most = INT32_MAX;
+    if (first > last || low > high || high < least || low > most)
+        return {INT32_MAX, 0};
+    const int64_t from = low < least ? least : low, to = high > most ? most : high;
+    return {(int32_t)from, (u32)(to - from)};
+}
+
+inline bool within(RaisedBounds b, int32_t v) { return (u32)v - (u32)b.low <= b.range; }
+
 // Whether every element a run can name is plain picture: the truncated
-// values move one way along a row, so their ends bound them (widened by
-// the margin, as the ends themselves may be undecided). Within the reach
-// the truncated values and their products with the width fit 32 bits.
+// values move one way along a row, so their ends bound them, and every
+// element of the picture's columns and whole rows is plain picture (its
+// number below the limit). A run that wraps from one row to the next is
+// checked pixel by pixel.
 bool runInPicture(const Stepper& s, Walk walk, int count)
 {
     const int32_t lastX = walk.x + (count - 1) * s.stepX, lastY = walk.y + (count - 1) * s.stepY;
-    // The exact value lies within the margin of the stepped one, which is
-    // the raised value less the margin.
-    // trunc is monotone: the truncated bound of each end bounds the run.
-    auto low = [](int32_t a, int32_t b) {
-        const int32_t bottom = (a < b ? a : b) - 2 * kMargin;
-        return (bottom >> kFraction) + (bottom < 0 && (bottom & ((1 << kFraction) - 1)) != 0);
-    };
-    auto high = [](int32_t a, int32_t b) {
-        const int32_t top = a > b ? a : b;
-        return (top >> kFraction) + (top < 0);
-    };
-    const int32_t width = (int32_t)s.width;
-    const int64_t least = (int64_t)(low(walk.y, lastY) * width + low(walk.x, lastX)) + s.start;
-    const int64_t most = (int64_t)(high(walk.y, lastY) * width + high(walk.x, lastX)) + s.start;
-    return least >= 0 && most < s.limit;
+    return within(s.columns, walk.x) && within(s.columns, lastX) && within(s.rows, walk.y) &&
+           within(s.rows, lastY);
 }
 
 // Whether the stepped values can draw a call: every turned-back coordinate
@@ -527,7 +544,18 @@ __attribute__((noinline)) void drawSteppedRows(const RotatedCall& c, const Span*
     };
     s.inverseX = inverse(s.stepX);
     s.inverseY = inverse(s.stepY);
+    s.pastChangeX = s.stepX > 0 ? ~0u : 1u;
+    s.pastChangeY = s.stepY > 0 ? 0 - s.width : s.width;
     s.call = &c;
+    // The picture's columns and its whole rows, as turned-back values. The
+    // rows are counted from an inverse as the sign changes are, with the
+    // library's 64-bit division the inverses take already.
+    const u32 wholeRows = c.width == 0 || c.width > s.limit
+                              ? 0
+                              : quotient(s.limit, c.width, ((uint64_t)1 << 32) / c.width);
+    const int64_t columnZero = (int64_t)c.bitmapX + c.cx, rowZero = (int64_t)c.bitmapY + c.cy;
+    s.columns = raisedBounds(-columnZero, (int64_t)c.width - 1 - columnZero);
+    s.rows = raisedBounds(-rowZero, (int64_t)wholeRows - 1 - rowZero);
     const int32_t wholeX = s.stepX >> kFraction, wholeY = s.stepY >> kFraction; // -1, 0 or 1
     s.quick.bitmap = (uintptr_t)c.bitmap;
     s.quick.limitBytes = 2 * s.limit;
@@ -551,10 +579,14 @@ __attribute__((noinline)) void drawSteppedRows(const RotatedCall& c, const Span*
     const int64_t left = c.left - c.cx, top = c.top - c.cy;
     int64_t rowX = left * s.cosine + top * s.sine, rowY = top * s.cosine - left * s.sine;
     const int width = c.right - c.left + 1;
-    for (int r = 0; r <= c.bottom - c.top; r++, rowX += s.sine, rowY += s.cosine) {
-        const int row = c.top + r, start = (c.bufferY + row) * 256 + c.bufferX + c.left;
-        u16* dest = c.dest + start;
-        const u16* source = c.source + start;
+    // The call's values the rows need, read once: the background's stores
+    // may alias them.
+    const int rows = c.bottom - c.top + 1, skippedRow = -c.bufferY - c.top;
+    const int topRow = c.top, leftColumn = c.left, screenLeft = c.bufferX + c.left;
+    const int start = (c.bufferY + c.top) * 256 + screenLeft;
+    u16* dest = c.dest + start;
+    const u16* source = c.source + start;
+    for (int r = 0; r < rows; r++, rowX += s.sine, rowY += s.cosine, dest += 256, source += 256) {
         const Span span = spans[r];
         if (span.first > span.last) {
             copyBackground(dest, source, width);
@@ -562,15 +594,16 @@ __attribute__((noinline)) void drawSteppedRows(const RotatedCall& c, const Span*
         }
         copyBackground(dest, source, span.first);
         copyBackground(dest + span.last + 1, source + span.last + 1, width - 1 - span.last);
-        if (c.bufferY + row == 0)
+        if (r == skippedRow)
             continue;
-        const int first = span.first + (c.bufferX + c.left + span.first == 0);
+        const int first = span.first + (screenLeft + span.first == 0);
         const int count = span.last + 1 - first;
         if (count <= 0)
             continue;
+        const int row = topRow + r;
         const Walk walk = {(int32_t)(rowX >> (40 - kFraction)) + first * s.stepX + raise,
                            (int32_t)(rowY >> (40 - kFraction)) + first * s.stepY + raise};
-        const int column = c.left + first;
+        const int column = leftColumn + first;
         const bool inPicture = runInPicture(s, walk, count);
         if (quarterTurn && inPicture)
             drawRun<false, true>(s, walk, column, row, count, dest + first, source + first);

@@ -1,5 +1,5 @@
-// Functions of the consumer's own under names the library once used inside:
-// the library must neither take their place nor clash with them.
+// Functions of the consumer's own under names the library uses inside its
+// namespace: the library must neither take their place nor clash with them.
 #include "own_names.h"
 
 int rotatedKernelCount() { return 7; }

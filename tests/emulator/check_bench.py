@@ -15,7 +15,6 @@ meter after 315 passes, and dumps the lower screen. melonDS: screenshots
 after enough frames (tests/melonds/run.mjs). Exits 77 where melonDS's
 harness skips (no chromium or npm packages).
 """
-import argparse
 import re
 import statistics
 import subprocess
@@ -25,7 +24,7 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
 import emulator  # noqa: E402
 import meter_script  # noqa: E402
-from check_meter_melonds import SKIP, Skipped, shot  # noqa: E402
+from check_meter_melonds import Skipped, shot  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[2]
 LOWER, SHOWN = 0x06200000, 192 * 512
@@ -101,45 +100,35 @@ def melonds_screens(args, meter):
     return bench, [lines for _, _, lines in meter.passes_of(row)]
 
 
-def main():
-    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def add_arguments(p):
     p.add_argument("emulator", choices=["desmume", "melonds"])
     p.add_argument("--bench-rom", type=Path, required=True)
     p.add_argument("--bench-elf", type=Path)
     p.add_argument("--meter-rom", type=Path, required=True)
     p.add_argument("--meter-elf", type=Path)
     p.add_argument("--node", default="node")
-    p.add_argument("--work", type=Path, required=True, help="directory for logs and screens")
-    emulator.Tools.add_arguments(p)
-    args = p.parse_args()
+
+
+def check(args, tools):
     if args.emulator == "desmume" and not (args.bench_elf and args.meter_elf):
-        p.error("desmume needs --bench-elf and --meter-elf")
-    args.work.mkdir(parents=True, exist_ok=True)
-    emulator.end_cleanly_on_sigterm()
+        raise emulator.Usage("desmume needs --bench-elf and --meter-elf")
     reader, meter = meter_script.load("read-bench"), meter_script.load()
     problems = []
+    screens = desmume_screens if args.emulator == "desmume" else melonds_screens
     try:
-        screens = desmume_screens if args.emulator == "desmume" else melonds_screens
         bench, meter_lines = screens(args, meter)
         found = reader.read(bench)
-        check_table(found, problems)
-        if found["demo"] is not None:
-            compare(found, meter_lines, args.emulator, problems)
     except Skipped as e:
-        print(f"skipped: {e}")
-        return SKIP
-    except (emulator.Failure, RuntimeError, subprocess.SubprocessError, OSError,
-            meter.Unreadable) as e:
-        print(f"FAIL: {e}", file=sys.stderr)
-        return 1
-    for line in problems:
-        print(f"FAIL: {line}", file=sys.stderr)
-    if problems:
-        print(f"FAIL: screens in {args.work}", file=sys.stderr)
-        return 1
-    print(f"{args.emulator}: the bench's table is whole and its demo pass agrees with the meter")
-    return 0
+        raise emulator.Skip(e) from None
+    except meter.Unreadable as e:
+        raise emulator.Failure(e) from None
+    check_table(found, problems)
+    if found["demo"] is not None:
+        compare(found, meter_lines, args.emulator, problems)
+    return problems, (f"{args.emulator}: the bench's table is whole and its demo pass agrees "
+                      "with the meter")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(emulator.main(__doc__, check, add_arguments, one_image=False,
+                           failures=(RuntimeError,)))

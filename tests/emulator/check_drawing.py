@@ -3,13 +3,11 @@
 desmume) and on the host (drawing_digests), and compares each case's
 digests. --tables names the tables by the start of their names (e.g.
 rotated/stepped/); DSSPIN_CASE=i runs case i of each of them alone."""
-import argparse
 import os
 import re
 import subprocess
 import sys
 import time
-from pathlib import Path
 
 sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
 import emulator  # noqa: E402
@@ -24,25 +22,19 @@ def tables_named(host, prefix):
               for number, name, cases, sample in rows if name.startswith(prefix)]
     numbers = [number for number, *_ in chosen]
     if not chosen or numbers != list(range(numbers[0], numbers[-1] + 1)):
-        raise SystemExit(f"FAIL: no run of tables named {prefix}*: {numbers}")
+        raise emulator.Failure(f"no run of tables named {prefix}*: {numbers}")
     return chosen
 
 
-def main():
-    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    p.add_argument("--rom", type=Path, required=True)
-    p.add_argument("--elf", type=Path, required=True)
+def add_arguments(p):
     p.add_argument("--host", required=True, help="the host's drawing_digests")
     p.add_argument("--tables", required=True, help="the start of the tables' names")
-    p.add_argument("--work", type=Path, required=True, help="directory for logs")
-    emulator.Tools.add_arguments(p)
-    args = p.parse_args()
-    emulator.end_cleanly_on_sigterm()
 
+
+def check(args, tools):
     chosen = tables_named(args.host, args.tables)
     only = os.environ.get("DSSPIN_CASE")
     case = int(only) if only is not None else -1
-    args.work.mkdir(parents=True, exist_ok=True)
     digests = args.work / "ds-digests.bin"
     digests.unlink(missing_ok=True)
     commands = [
@@ -58,22 +50,14 @@ def main():
         "(char*)(drawingDigests + drawingDigestCount)",
     ]
     started = time.monotonic()
-    try:
-        out = emulator.run(emulator.Tools.from_arguments(args), args.rom, args.elf, commands,
-                           args.work)
-    except (emulator.Failure, OSError) as e:
-        print(f"FAIL: {e}", file=sys.stderr)
-        return 1
+    out = emulator.run(tools, args.rom, args.elf, commands, args.work)
     seconds = time.monotonic() - started
     counted = re.search(r"^digests=(\d+) frames=(\d+)$", out, re.M)
     if not counted or not digests.exists() or digests.stat().st_size != 16 * int(counted[1]):
-        print(f"FAIL: the probe's digests were not read; see {args.work / 'gdb.log'}",
-              file=sys.stderr)
-        return 1
+        raise emulator.Failure(f"the probe's digests were not read; see {args.work / 'gdb.log'}")
     expected = sum(1 if case >= 0 else sample for _, _, _, sample in chosen)
     if case < 0 and int(counted[1]) != expected:
-        print(f"FAIL: the DS ran {counted[1]} cases, not {expected}", file=sys.stderr)
-        return 1
+        return [f"the DS ran {counted[1]} cases, not {expected}"], ""
     frames = int(counted[2])
     print(f"{counted[1]} cases on the DS in {frames} frames "
           f"({frames / DS_FRAMES_PER_SECOND:.1f} s of the DS's time, {seconds:.0f} s in desmume)")
@@ -87,10 +71,9 @@ def main():
                               text=True)
     print(compared.stdout, end="")
     if compared.returncode != 0:
-        print("FAIL: the DS and the host differ " + compared.stderr.strip(), file=sys.stderr)
-        return 1
-    return 0
+        return [f"the DS and the host differ {compared.stderr.strip()}"], ""
+    return [], f"the DS and the host agree on all {counted[1]} cases"
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(emulator.main(__doc__, check, add_arguments))

@@ -7,16 +7,15 @@ dumps the lower screen too, whose row 191 then holds passes 2-255 and
 61-315 of the first turn. Checked:
 - by the meter's data row, every pass from 2 on (pass 1 follows start-up)
   takes one vertical blank and ends at most 70 lines into it;
-- the graph's column of each of those passes is as tall as its lines;
+- the graph's column of each of those passes is as tall as its lines, and
+  scripts/read-meter takes the lower screen for the meter;
 - the upper screen after every pass equals the host device's --save-vram
   after as many frames, and the lower screen's rows above the meter's
   panel equal the host's too: the meter changes nothing else.
 """
-import argparse
 import concurrent.futures
 import subprocess
 import sys
-from pathlib import Path
 
 sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
 import emulator  # noqa: E402
@@ -83,59 +82,48 @@ def check_passes(meter, lower, stop, problems):
     return seen
 
 
-def main():
-    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    p.add_argument("--rom", type=Path, required=True)
-    p.add_argument("--elf", type=Path, required=True)
+def add_arguments(p):
     p.add_argument("--host", required=True, help="the host build's dsspin")
-    p.add_argument("--work", type=Path, required=True, help="directory for dumps and logs")
     p.add_argument("--passes", type=int, default=315, help="passes to check (default: one turn)")
-    emulator.Tools.add_arguments(p)
-    args = p.parse_args()
+
+
+def check(args, tools):
     if not 256 <= args.passes <= 509:
-        p.error("--passes must be 256 to 509: the data row is read after pass 255 and at the end")
-    tools = emulator.Tools.from_arguments(args)
+        raise emulator.Usage("--passes must be 256 to 509: the data row is read after pass 255 "
+                             "and at the end")
     tools.timeout = max(tools.timeout, 60 + args.passes)
     lower_at = [255, args.passes]
     meter = meter_script.load()
-
-    emulator.end_cleanly_on_sigterm()
-    args.work.mkdir(parents=True, exist_ok=True)
     problems, covered = [], set()
-    try:
-        run_rom(tools, args.rom, args.elf, args.passes, lower_at, args.work)
-        with concurrent.futures.ThreadPoolExecutor(4) as pool:
-            hosts = pool.map(lambda n: host_vram(args.host, n, args.work, tools.timeout),
-                             range(1, args.passes + 1))
-            for frames, host in enumerate(hosts, start=1):
-                got = (args.work / f"upper-{frames}.bin").read_bytes()
-                at = first_difference(got, host[:SHOWN])
+    run_rom(tools, args.rom, args.elf, args.passes, lower_at, args.work)
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        hosts = pool.map(lambda n: host_vram(args.host, n, args.work, tools.timeout),
+                         range(1, args.passes + 1))
+        for frames, host in enumerate(hosts, start=1):
+            got = (args.work / f"upper-{frames}.bin").read_bytes()
+            at = first_difference(got, host[:SHOWN])
+            if at is not None:
+                problems.append(f"frame {frames}: the upper screen differs from the host's "
+                                f"first at {UPPER + at:#010x}")
+            if frames in lower_at:
+                lower = (args.work / f"lower-{frames}.bin").read_bytes()
+                above = PANEL_TOP * 512
+                at = first_difference(lower[:above], host[2 * BANK:2 * BANK + above])
                 if at is not None:
-                    problems.append(f"frame {frames}: the upper screen differs from the host's "
-                                    f"first at {UPPER + at:#010x}")
-                if frames in lower_at:
-                    lower = (args.work / f"lower-{frames}.bin").read_bytes()
-                    above = PANEL_TOP * 512
-                    at = first_difference(lower[:above], host[2 * BANK:2 * BANK + above])
-                    if at is not None:
-                        problems.append(f"frame {frames}: the lower screen above the meter "
-                                        f"differs from the host's first at {LOWER + at:#010x}")
-                    covered |= check_passes(meter, lower, frames, problems).keys()
-    except (emulator.Failure, subprocess.SubprocessError, OSError) as e:
-        print(f"FAIL: {e}", file=sys.stderr)
-        return 1
+                    problems.append(f"frame {frames}: the lower screen above the meter "
+                                    f"differs from the host's first at {LOWER + at:#010x}")
+                try:
+                    meter.check_meter(meter.lower_screen(lower)[0], True, frames)
+                except meter.Unreadable as e:
+                    problems.append(f"frame {frames}: scripts/read-meter refuses the lower "
+                                    f"screen: {e}")
+                covered |= check_passes(meter, lower, frames, problems).keys()
     missing = sorted(set(range(2, args.passes + 1)) - covered)
     if missing:
         problems.append(f"{len(missing)} passes not in either data row, the first {missing[0]}")
-    for line in problems[:20]:
-        print(f"FAIL: {line}", file=sys.stderr)
-    if problems:
-        print(f"FAIL: {len(problems)} problems; dumps in {args.work}", file=sys.stderr)
-        return 1
-    print(f"passes 2-{args.passes}: one blank each, at most 70 lines in; upper screen as the "
-          f"host's after each of {args.passes} frames")
-    return 0
+    return problems, (f"passes 2-{args.passes}: one blank each, at most 70 lines in; upper "
+                      f"screen as the host's after each of {args.passes} frames")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(emulator.main(__doc__, check, add_arguments))

@@ -10,16 +10,15 @@ at most 70 lines into it; at both frame counts the upper screen, and the
 lower screen above the meter's panel, equal the demo's.
 Exits 77 where the harness skips (no chromium or npm packages).
 """
-import argparse
 import subprocess
 import sys
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
+import emulator  # noqa: E402
 import meter_script  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[2]
-SKIP = 77
 PANEL_TOP = 96
 LAST_PASS = 320  # past the first turn's 315
 
@@ -33,7 +32,7 @@ def shot(node, rom, frames, work, timeout):
     run = subprocess.run([node, str(ROOT / "tests" / "melonds" / "run.mjs"), str(rom),
                           "--frames", str(frames), "--out", str(out)],
                          capture_output=True, text=True, timeout=timeout)
-    if run.returncode == SKIP:
+    if run.returncode == emulator.SKIP:
         raise Skipped(run.stderr.strip() or run.stdout.strip())
     if run.returncode != 0:
         raise RuntimeError(f"melonDS run of {rom.name} for {frames} frames failed: "
@@ -59,17 +58,15 @@ def check_passes(meter, row, passes, problems):
     return read
 
 
-def main():
-    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def add_arguments(p):
     p.add_argument("--meter-rom", type=Path, required=True)
     p.add_argument("--demo-rom", type=Path, required=True)
     p.add_argument("--node", default="node")
-    p.add_argument("--work", type=Path, required=True, help="directory for the screenshots")
     p.add_argument("--first-frames", type=int, default=250,
                    help="frames of the first look, before the data row is full (default 250)")
-    p.add_argument("--timeout", type=int, default=120)
-    args = p.parse_args()
-    args.work.mkdir(parents=True, exist_ok=True)
+
+
+def check(args, tools):
     meter = meter_script.load()
     problems = []
 
@@ -78,40 +75,37 @@ def main():
         metered = shot(args.node, args.meter_rom, frames, args.work, args.timeout)
         compare_screens(meter, demo[2], meter.png_pixels(metered)[2], frames, problems)
         title = [0x8000 | r | g << 5 | b << 10 for r, g, b in demo[2][192 + 191]]
-        return title, meter.data_row(metered)
+        return title, metered
 
     try:
-        title, row = both(args.first_frames)
+        title, metered_first = both(args.first_frames)
+        row = meter.data_row(metered_first)
         written = [c for c in range(256) if row[c] != title[c]]
         passes = max(written, default=0)
         if written != list(range(1, passes + 1)) or passes < 2:
             problems.append(f"after {args.first_frames} frames the data row holds columns "
                             f"{written[:3]}...{written[-3:]}, not passes 1 to some P under 256")
         else:
+            meter.check_meter(meter.lower_screen(metered_first)[0], False, passes)
             first = check_passes(meter, row, passes, problems)
             later = args.first_frames + LAST_PASS - passes
-            _, row = both(later)
+            _, metered = both(later)
             # Full now: read whole, its newest pass taken as LAST_PASS, which
             # it is exactly when each pass since P took one frame.
-            second = check_passes(meter, row, None, problems)
+            meter.check_meter(meter.lower_screen(metered)[0], False)
+            second = check_passes(meter, meter.data_row(metered), None, problems)
             print(f"passes 2-{passes} after {args.first_frames} frames: "
                   f"{meter.summary(first).splitlines()[0]}")
             print(f"passes {LAST_PASS - 255}-{LAST_PASS} after {later} frames: "
                   f"{meter.summary(second).splitlines()[0]}")
     except Skipped as e:
-        print(f"skipped: {e}")
-        return SKIP
-    except (RuntimeError, subprocess.SubprocessError, OSError, meter.Unreadable) as e:
-        print(f"FAIL: {e}", file=sys.stderr)
-        return 1
-    for line in problems[:20]:
-        print(f"FAIL: {line}", file=sys.stderr)
-    if problems:
-        print(f"FAIL: {len(problems)} problems; screenshots in {args.work}", file=sys.stderr)
-        return 1
-    print(f"passes 2-{LAST_PASS}: one blank each, at most 70 lines in; both screens as the demo's")
-    return 0
+        raise emulator.Skip(e) from None
+    except meter.Unreadable as e:
+        raise emulator.Failure(e) from None
+    return problems, (f"passes 2-{LAST_PASS}: one blank each, at most 70 lines in; both screens "
+                      "as the demo's")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(emulator.main(__doc__, check, add_arguments, one_image=False,
+                           failures=(RuntimeError,)))

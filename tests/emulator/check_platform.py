@@ -2,10 +2,8 @@
 """Runs the platform probe ROM in desmume to probesDone and checks each
 platform case it recorded (tests/platform/platform_cases.cpp): the same
 cases host_platform_test.cpp runs on the host device."""
-import argparse
 import re
 import sys
-from pathlib import Path
 
 sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
 import emulator  # noqa: E402
@@ -22,33 +20,16 @@ COMMANDS = [
 ]
 
 
-def main():
-    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    p.add_argument("--rom", type=Path, required=True)
-    p.add_argument("--elf", type=Path, required=True)
-    p.add_argument("--work", type=Path, required=True, help="directory for logs")
-    emulator.Tools.add_arguments(p)
-    args = p.parse_args()
-    emulator.end_cleanly_on_sigterm()
-    try:
-        out = emulator.run(emulator.Tools.from_arguments(args), args.rom, args.elf, COMMANDS, args.work)
-    except (emulator.Failure, OSError) as e:
-        print(f"FAIL: {e}", file=sys.stderr)
-        return 1
-
+def check(args, tools):
+    out = emulator.run(tools, args.rom, args.elf, COMMANDS, args.work)
     count = re.search(r"^count=(\d+)$", out, re.M)
     cases = re.findall(r"^case=(\d+) (\d+) (.*)$", out, re.M)
     if not count or int(count[1]) == 0 or len(cases) != int(count[1]):
-        print(f"FAIL: the probe's cases were not read; see {args.work / 'gdb.log'}", file=sys.stderr)
-        return 1
-    failed = [(what, int(got), int(want)) for got, want, what in cases if got != want]
-    for what, got, want in failed:
-        print(f"FAIL: {what}: {got:#x}, expected {want:#x}", file=sys.stderr)
-    if failed:
-        return 1
-    print(f"all {len(cases)} platform cases hold on the DS")
-    return 0
+        raise emulator.Failure(f"the probe's cases were not read; see {args.work / 'gdb.log'}")
+    problems = [f"{what}: {int(got):#x}, expected {int(want):#x}"
+                for got, want, what in cases if got != want]
+    return problems, f"all {len(cases)} platform cases hold on the DS"
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(emulator.main(__doc__, check))

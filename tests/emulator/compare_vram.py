@@ -16,7 +16,6 @@ directory, 256 x 384, for a person to look at.
 --preload runs the host program with that library in LD_PRELOAD: newlib's
 rand, for a program that draws in rand's colours.
 """
-import argparse
 import os
 import re
 import subprocess
@@ -98,37 +97,21 @@ def compare(host, ds_ranges, backdrops):
     return problems
 
 
-def main():
-    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    p.add_argument("--rom", type=Path, required=True)
-    p.add_argument("--elf", type=Path, required=True)
+def add_arguments(p):
     p.add_argument("--host", required=True, help="the host build's dsspin")
     p.add_argument("--frames", type=int, required=True)
-    p.add_argument("--work", type=Path, required=True, help="directory for dumps, logs, screenshot")
     p.add_argument("--preload", type=Path, help="a library the host program runs with preloaded")
-    emulator.Tools.add_arguments(p)
-    args = p.parse_args()
-    if args.frames < 1:
-        p.error("--frames must be at least 1")
-    tools = emulator.Tools.from_arguments(args)
 
-    emulator.end_cleanly_on_sigterm()
-    args.work.mkdir(parents=True, exist_ok=True)
-    try:
-        host = run_host(args.host, args.frames, args.work, tools.timeout, args.preload)
-        ds_ranges, backdrops = run_rom(tools, args.rom, args.elf, args.frames, args.work)
-    except (emulator.Failure, subprocess.SubprocessError, OSError) as e:
-        print(f"FAIL: {e}", file=sys.stderr)
-        return 1
-    problems = compare(host, ds_ranges, backdrops)
-    for line in problems:
-        print(f"FAIL: {line}", file=sys.stderr)
+
+def check(args, tools):
+    if args.frames < 1:
+        raise emulator.Usage("--frames must be at least 1")
+    host = run_host(args.host, args.frames, args.work, tools.timeout, args.preload)
+    ds_ranges, backdrops = run_rom(tools, args.rom, args.elf, args.frames, args.work)
     print(f"screenshot: {args.work / f'desmume-frame{args.frames}.png'}")
-    if problems:
-        return 1
-    print(f"DS and host video memory agree after {args.frames} frame(s)")
-    return 0
+    return (compare(host, ds_ranges, backdrops),
+            f"DS and host video memory agree after {args.frames} frame(s)")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(emulator.main(__doc__, check, add_arguments))

@@ -4,9 +4,12 @@ desmume runs under a private Xvfb with its ARM9 gdb stub on a free port and
 waits for gdb before it starts the program. Every process started here is
 ended by its pid on every path; desmume ignores SIGTERM, so it gets SIGKILL.
 """
+import argparse
 import os
+import re
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import time
@@ -183,39 +186,74 @@ def _run_once(tools, rom, elf, commands, work, screenshot):
         log.close()
 
 
-def check_main(description, stop_at, checks):
-    """Command-line entry of a state check: runs the ROM to the function
-    `stop_at`, evaluates each check's gdb expression there and compares it
-    with the expected value. `checks` holds (what, expression, expected)."""
-    import argparse
-    import re
+class Usage(Exception):
+    """A command line the check cannot run with: reported as argparse does."""
 
-    p = argparse.ArgumentParser(description=description)
-    p.add_argument("--rom", type=Path, required=True)
-    p.add_argument("--elf", type=Path, required=True)
-    p.add_argument("--work", type=Path, required=True, help="directory for logs")
+
+class Skip(Exception):
+    """What the check needs is not on this machine: exit status 77, which
+    the tests' CMake takes for a skip."""
+
+
+SKIP = 77
+
+
+def main(description, check, add_arguments=None, one_image=True, failures=()):
+    """The command line every emulator check shares. Parses --work and the
+    tools' options, --rom and --elf when the check runs one image, and the
+    check's own through add_arguments(parser); makes the work folder; ends
+    cleanly on SIGTERM; then runs check(args, tools), which returns
+    (problems, summary), or raises Failure or one of `failures` (the check
+    failed), Usage (arguments it refuses) or Skip. Prints each problem as a
+    FAIL line, or the summary; returns the exit status."""
+    p = argparse.ArgumentParser(description=description.splitlines()[0])
+    if one_image:
+        p.add_argument("--rom", type=Path, required=True)
+        p.add_argument("--elf", type=Path, required=True)
+    p.add_argument("--work", type=Path, required=True, help="directory for dumps and logs")
     Tools.add_arguments(p)
+    if add_arguments is not None:
+        add_arguments(p)
     args = p.parse_args()
-
-    commands = [f"break {stop_at}", "continue"]
-    commands += [f'printf "check{i}=%u\\n", (unsigned)({expr})' for i, (_, expr, _) in enumerate(checks)]
     end_cleanly_on_sigterm()
+    args.work.mkdir(parents=True, exist_ok=True)
     try:
-        out = run(Tools.from_arguments(args), args.rom, args.elf, commands, args.work)
-    except (Failure, OSError) as e:
+        problems, summary = check(args, Tools.from_arguments(args))
+    except Usage as e:
+        p.error(str(e))
+    except Skip as e:
+        print(f"skipped: {e}")
+        return SKIP
+    except (Failure, subprocess.SubprocessError, OSError, *failures) as e:
         print(f"FAIL: {e}", file=sys.stderr)
         return 1
-
-    values = {int(m[1]): int(m[2]) for m in re.finditer(r"^check(\d+)=(\d+)$", out, re.M)}
-    failed = 0
-    for i, (what, expr, want) in enumerate(checks):
-        got = values.get(i)
-        if got != want:
-            failed += 1
-            shown = "not read" if got is None else f"{got:#x}"
-            print(f"FAIL: {what}: {expr} is {shown}, expected {want:#x}", file=sys.stderr)
-    if failed:
-        print(f"see {args.work / 'gdb.log'}", file=sys.stderr)
+    for line in problems[:20]:
+        print(f"FAIL: {line}", file=sys.stderr)
+    if problems:
+        print(f"FAIL: {len(problems)} problem(s); logs and dumps in {args.work}", file=sys.stderr)
         return 1
-    print(f"all {len(checks)} checks hold at {stop_at}")
+    print(summary)
     return 0
+
+
+def read_values(out, name):
+    """The values a gdb script printed as NAMEi=VALUE lines, by i."""
+    return {int(m[1]): int(m[2]) for m in re.finditer(rf"^{name}(\d+)=(\d+)$", out, re.M)}
+
+
+def elf_section(elf, name):
+    """The contents of the ELF32 file's section `name`, as the linker wrote it."""
+    data = Path(elf).read_bytes()
+    shoff, = struct.unpack_from("<I", data, 0x20)
+    shentsize, shnum, shstrndx = struct.unpack_from("<HHH", data, 0x2E)
+
+    def header(i):
+        return struct.unpack_from("<IIIIII", data, shoff + i * shentsize)
+
+    names = header(shstrndx)[4]
+    for i in range(shnum):
+        name_at, _, _, _, offset, size = header(i)
+        end = data.index(b"\0", names + name_at)
+        if data[names + name_at:end].decode() == name:
+            return data[offset:offset + size]
+    raise Failure(f"{elf} has no section {name}")

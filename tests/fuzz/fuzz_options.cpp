@@ -2,7 +2,7 @@
 // as argv: the parser either accepts it with every value in range and
 // every path pointing into argv, or refuses it with a message.
 #include "fuzz/fuzz_input.h"
-#include "host/options.h"
+#include "model/options.h"
 
 #include <string>
 #include <vector>
@@ -34,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    host::CommandLine line;
+    model::CommandLine line;
     std::string error;
-    if (host::parseCommandLine(int(words.size()), argv.data(), line, error)) {
+    if (model::parseCommandLine(int(words.size()), argv.data(), line, error)) {
         FUZZ_CHECK(line.scale >= 1 && line.scale <= 16);
         for (const char* path :
              {line.device.saveVram, line.device.screenshot, line.device.recordDir})

@@ -1,6 +1,6 @@
 #include "platform_cases.h"
 
-#include "bus.h"
+#include "backend.h"
 #include "registers.h"
 
 namespace {

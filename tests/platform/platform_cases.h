@@ -1,7 +1,8 @@
-// What the platform promises, as cases that run unchanged on both targets:
-// in the emulator inside the probe ROM (tests/emulator/probe), read out by
-// check_platform.py, and on the host device in host_platform_test.cpp. Each
-// case records what it saw beside what it should see.
+// What the platform promises, as cases that run unchanged on three
+// backends: in the emulator inside the probe ROM (tests/emulator/probe),
+// read out by check_platform.py, on the host device in
+// host_platform_test.cpp and on the null backend in null_backend_test.cpp.
+// Each case records what it saw beside what it should see.
 #pragma once
 
 #include "ds.h"

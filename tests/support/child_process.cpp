@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,20 +36,46 @@ pid_t start(const char* program, const Launch& launch)
     _exit(127);
 }
 
-int finish(pid_t pid)
+int waitWithDeadline(pid_t pid, rusage* usage)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
+    rusage ignored{};
+    rusage* use = usage ? usage : &ignored;
+    while (wait4(pid, &status, WNOHANG, use) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            wait4(pid, &status, 0, use);
             return -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
 }
+
+int finish(pid_t pid)
+{
+    const int status = waitWithDeadline(pid);
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int ending(pid_t pid)
+{
+    const int status = pid < 0 ? -1 : waitWithDeadline(pid);
+    return status == -1 ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int shell(const std::string& command)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/bash", "bash", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return ending(pid);
+}
+
+bool mountNamespaces() { return shell("unshare -rm true >/dev/null 2>&1") == 0; }
 
 int run(const char* program, const Launch& launch) { return finish(start(program, launch)); }
 

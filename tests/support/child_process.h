@@ -3,6 +3,7 @@
 // suite.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -27,6 +28,25 @@ int finish(pid_t pid);
 
 // Runs to the end: finish(start(...)).
 int run(const char* program, const Launch& launch);
+
+// Waits for a child this process started itself: its wait status (as
+// waitpid gives it), or -1 when it did not end within a minute (it is
+// killed then); its resource use in `usage` when given.
+int waitWithDeadline(pid_t pid, rusage* usage = nullptr);
+
+// The status of a child this process started itself, as a shell gives it
+// (128 + N for a death by signal N), or -1 when it did not end within a
+// minute (it is killed then).
+int ending(pid_t pid);
+
+// Runs `command` with bash, its stdio the test's own, under the same
+// deadline: the status as a shell gives it (128 + N for a death by signal
+// N), or -1 when it did not end within a minute.
+int shell(const std::string& command);
+
+// Whether this machine lets a process make user and mount namespaces
+// (unshare -rm), for the tests that mount what they need in their own.
+bool mountNamespaces();
 
 std::string readText(const std::filesystem::path& path);
 

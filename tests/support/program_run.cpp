@@ -1,3 +1,4 @@
+#include "support/child_process.h"
 #include "support/program_run.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ std::vector<char> readBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+void run(const std::string& command) { ASSERT_EQ(child_process::shell(command), 0) << command; }
 
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "support/child_process.h"
 #include "support/small_disk.h"
 
 #include <sys/wait.h>
@@ -16,7 +17,7 @@ bool available(const fs::path& scratch)
     const std::string command = "unshare --user --map-root-user --mount sh -c \"mount -t tmpfs "
                                 "-o size=4k tmpfs '" +
                                 probe.string() + "'\" >/dev/null 2>&1";
-    const bool works = std::system(command.c_str()) == 0;
+    const bool works = child_process::shell(command) == 0;
     fs::remove_all(probe);
     return works;
 }
@@ -32,10 +33,10 @@ int run(const fs::path& mountPoint, const char* size, const std::string& command
                           << command << "\nstatus=$?\n"
                           << "cp -a '" << mountPoint.string() << "/.' '" << copy.string()
                           << "/'\nexit $status\n";
-    const int status = std::system(
-        ("unshare --user --map-root-user --mount sh '" + script.string() + "'").c_str());
+    const int status = child_process::shell("unshare --user --map-root-user --mount sh '" +
+                                            script.string() + "'");
     fs::remove(script);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status < 128 ? status : -1;
 }
 
 } // namespace small_disk

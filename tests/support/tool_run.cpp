@@ -10,8 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <thread>
 
 namespace tool_run {
 
@@ -79,19 +77,9 @@ Result run(const char* program, const std::vector<std::string>& arguments,
         close(fds[1]);
         sigaction(SIGPIPE, &previous, nullptr);
     }
-    // As child_process::finish, with the child's own resource use.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    int status = 0;
     rusage usage{};
-    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            wait4(pid, &status, 0, &usage);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int status = child_process::waitWithDeadline(pid, &usage);
+    result.status = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.peakKilobytes = usage.ru_maxrss;
     result.errors = child_process::readText(errors);
     result.output = child_process::readText(output);

@@ -1,7 +1,8 @@
 // mkpictures writes the committed pictures as every program of the project
 // writes files: a write that fails says why and leaves every picture as it
-// was (never a picture cut short in place), and a link in a picture's place
-// is refused, not written through.
+// was (never a picture cut short in place). What a picture's place may hold
+// is the writer's own table (support/writer_contract.h).
+#include "support/child_process.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 
@@ -30,23 +30,15 @@ std::string readText(const fs::path& path)
 TEST(MkpicturesFiles, FailedWritesLeaveEveryPictureAsItWas)
 {
     ScratchFolder scratch{"mkpictures_files"};
-    const fs::path data = scratch.path() / "data", victim = scratch.path() / "victim",
-                   errors = scratch.path() / "errors";
+    const fs::path data = scratch.path() / "data", errors = scratch.path() / "errors";
     const struct {
         const char* what;
         const char* limit; // shell commands run first
-        std::function<void()> make;
         int status;
         const char* message;
     } cases[] = {
-        {"under a file size limit", "ulimit -f 10; ", [] {}, 1, ": File too large"},
-        {"a link in a picture's place", "",
-         [&] {
-             fs::remove(data / "zuvak_fun.png");
-             fs::create_symlink(victim, data / "zuvak_fun.png");
-         },
-         1, "zuvak_fun.png: it is a symbolic link"},
-        {"an earlier run's pictures", "", [] {}, 0, ""},
+        {"under a file size limit", "ulimit -f 10; ", 1, ": File too large"},
+        {"an earlier run's pictures", "", 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -54,18 +46,11 @@ TEST(MkpicturesFiles, FailedWritesLeaveEveryPictureAsItWas)
         fs::create_directories(data);
         for (const char* name : PICTURES)
             std::ofstream(data / name) << "old";
-        std::ofstream(victim) << "precious";
-        c.make();
         const std::string command = std::string(c.limit) + "exec '" + MKPICTURES + "' '" +
                                     data.string() + "' >/dev/null 2>'" + errors.string() + "'";
-        const int status = std::system(("bash -c \"" + command + "\"").c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-        EXPECT_EQ(WEXITSTATUS(status), c.status) << readText(errors);
+        EXPECT_EQ(child_process::shell(command), c.status) << readText(errors);
         EXPECT_NE(readText(errors).find(c.message), std::string::npos) << readText(errors);
-        EXPECT_EQ(readText(victim), "precious") << "written through the link";
         for (const char* name : PICTURES) {
-            if (fs::is_symlink(data / name))
-                continue;
             const std::string contents = readText(data / name);
             if (c.status == 0)
                 EXPECT_EQ(contents.substr(1, 3), "PNG") << name;

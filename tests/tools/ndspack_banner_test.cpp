@@ -1,6 +1,7 @@
 // The banner the packer writes for loaders' menus: read back as a menu
 // would, from an icon and title lines chosen to catch each way of getting
 // the format wrong, and its refusal of icons and titles no menu can show.
+#include "support/child_process.h"
 #include "tools/banner_reading.h"
 #include "tools/ndspack_run.h"
 
@@ -89,9 +90,8 @@ TEST_F(NdsPackBanner, AcceptsEveryPngFormOfAnIcon)
     const std::vector<uint16_t> reference = pngColours(icon);
     for (const char* form : {"PNG8:", "PNG64:"}) {
         const fs::path converted = dir / "converted.png";
-        ASSERT_EQ(std::system(("convert " + shellQuoted(icon.string()) + " " + form +
-                               shellQuoted(converted.string()))
-                                  .c_str()),
+        ASSERT_EQ(child_process::shell("convert " + shellQuoted(icon.string()) + " " + form +
+                                       shellQuoted(converted.string())),
                   0)
             << "ImageMagick";
         const Bytes banner = packedBanner(" --banner " + shellQuoted(converted.string()) +

@@ -1,5 +1,6 @@
 // The packer's files on hostile ground: an output path that names something
 // other than a regular file, inputs without end, and writes that fail.
+#include "support/child_process.h"
 #include "support/small_disk.h"
 #include "tools/ndspack_run.h"
 
@@ -22,76 +23,10 @@ using namespace ndspack_test;
 // The largest binary the loader can copy: main RAM below its reserved top.
 constexpr uintmax_t kLargestBinary = 0x023BFE00 - 0x02000000;
 
-std::string fileType(const fs::path& p)
-{
-    struct stat info;
-    if (lstat(p.c_str(), &info) != 0)
-        return "absent";
-    return S_ISREG(info.st_mode)    ? "regular file"
-           : S_ISLNK(info.st_mode)  ? "symbolic link"
-           : S_ISDIR(info.st_mode)  ? "folder"
-           : S_ISFIFO(info.st_mode) ? "FIFO"
-           : S_ISCHR(info.st_mode)  ? "character device"
-                                    : "other";
-}
-
 std::string readText(const fs::path& p)
 {
     const Bytes b = readBytes(p);
     return std::string(b.begin(), b.end());
-}
-
-TEST_F(NdsPack, NeverReplacesWhatIsNotARegularFile)
-{
-    const fs::path arm9 = write("a9.bin", pattern(0x400, 1)),
-                   arm7 = write("a7.bin", pattern(0x40, 2));
-    const fs::path target = write("log.txt", {'l', 'o', 'g'});
-    const fs::path out = dir / "out.nds";
-
-    const struct {
-        const char* what;
-        std::function<bool()> make; // false: cannot be made here
-        const char* type;
-        const char* message;
-    } cases[] = {
-        {"a link to a file",
-         [&] {
-             fs::create_symlink(target, out);
-             return true;
-         },
-         "symbolic link", "it is a symbolic link"},
-        {"a dangling link",
-         [&] {
-             fs::create_symlink(dir / "nowhere", out);
-             return true;
-         },
-         "symbolic link", "it is a symbolic link"},
-        {"a FIFO", [&] { return mkfifo(out.c_str(), 0644) == 0; }, "FIFO",
-         "it is not a regular file"},
-        {"a folder", [&] { return fs::create_directory(out); }, "folder", "it is a folder"},
-        // A copy of /dev/null's node: the real one must never be at stake.
-        {"a device node", [&] { return mknod(out.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
-         "character device", "it is not a regular file"},
-    };
-    for (const auto& c : cases) {
-        fs::remove_all(out);
-        if (!c.make()) {
-            std::printf("skipped %s: cannot be made here: %s\n", c.what, std::strerror(errno));
-            continue;
-        }
-        std::string errors;
-        EXPECT_EQ(pack(standardArgs(arm9, arm7, out), &errors), 1) << c.what;
-        EXPECT_NE(errors.find("ndspack: cannot write '" + out.string() + "': " + c.message),
-                  std::string::npos)
-            << c.what << ": " << errors;
-        EXPECT_EQ(fileType(out), c.type) << c.what << ": replaced";
-        EXPECT_EQ(readText(target), "log") << c.what << ": the link's target was written";
-        EXPECT_FALSE(fs::exists(dir / "nowhere"))
-            << c.what << ": the dangling link's target was made";
-        EXPECT_EQ(strayFiles({"a9.bin", "a7.bin", "log.txt", "out.nds"}),
-                  std::vector<std::string>{})
-            << c.what << ": left behind";
-    }
 }
 
 TEST_F(NdsPack, ReplacesAnEarlierImageAndNothingBesideIt)
@@ -193,68 +128,17 @@ TEST_F(NdsPack, AFullDiskIsReportedWithItsReasonAndLeavesNothing)
     EXPECT_TRUE(fs::is_empty(copy)) << "a part of the image or its temporary is left";
 }
 
-// Images that the kernel would not let this run replace are refused
-// before anything is written, and a name at the file-name limit is written
-// (its temporary's name is short). Each case is a shell command; `skip`
-// says why it cannot be made on this machine.
-TEST_F(NdsPack, HostileOutputsAreRefusedBeforeAnyWrite)
+// A name at the file-name limit is written: its temporary's name is short.
+// (What an image may replace is the writer's table, support/writer_contract.h.)
+TEST_F(NdsPack, ANameAtTheFileNameLimitIsWritten)
 {
     const fs::path arm9 = write("a9.bin", pattern(0x400, 1)),
                    arm7 = write("a7.bin", pattern(0x40, 2));
-    const fs::path shared = dir / "shared", victim = dir / "victim", err = dir / "errors";
-    const bool root = geteuid() == 0;
-    const bool namespaces = std::system("unshare -rm true >/dev/null 2>&1") == 0;
     const std::string longName(static_cast<size_t>(pathconf(dir.c_str(), _PC_NAME_MAX)), 'n');
-    const auto packer = [&](const fs::path& out) {
-        return std::string(NDSPACK) + " " + standardArgs(arm9, arm7, out);
-    };
-    const struct {
-        const char* what;
-        const char* skip;
-        fs::path out;
-        std::string command;
-        int status;
-        const char* message;
-    } cases[] = {
-        {"an image mounted over", namespaces ? nullptr : "no mount namespace here",
-         shared / "out.nds",
-         "unshare -rm bash -c " + shellQuoted("mount --bind " + shellQuoted(victim.string()) +
-                                              " " + shellQuoted((shared / "out.nds").string()) +
-                                              " && exec " + packer(shared / "out.nds")),
-         1, "it is a mount point"},
-        {"another user's image in a sticky folder",
-         root ? nullptr : "needs root to run as another user", shared / "out.nds",
-         "setpriv --reuid=nobody --regid=nogroup --clear-groups " + packer(shared / "out.nds"), 1,
-         "it is another user's file in a sticky folder"},
-        {"a name at the file-name limit", nullptr, shared / longName, packer(shared / longName), 0,
-         ""},
-    };
-    for (const auto& c : cases) {
-        if (c.skip) {
-            std::printf("skipped %s: %s\n", c.what, c.skip);
-            continue;
-        }
-        fs::remove_all(shared);
-        fs::create_directory(shared);
-        fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
-        write("victim", {'v'});
-        if (c.status != 0)
-            write("shared/out.nds", {'o', 'l', 'd'});
-        const int status = std::system((c.command + " 2>" + shellQuoted(err.string())).c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << c.what;
-        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.what << ": " << readText(err);
-        EXPECT_NE(readText(err).find(c.message), std::string::npos)
-            << c.what << ": " << readText(err);
-        EXPECT_EQ(readText(victim), "v") << c.what;
-        if (c.status != 0) {
-            EXPECT_EQ(readText(c.out), "old") << c.what << ": replaced";
-        } else {
-            EXPECT_EQ(fs::file_size(c.out) > 0x400, true) << c.what;
-        }
-        for (const auto& entry : fs::directory_iterator(shared))
-            EXPECT_NE(entry.path().filename().string().rfind(".dsspin-", 0), 0u)
-                << "left " << entry.path();
-    }
+    std::string errors;
+    EXPECT_EQ(pack(standardArgs(arm9, arm7, dir / longName), &errors), 0) << errors;
+    EXPECT_GT(fs::file_size(dir / longName), 0x400u);
+    EXPECT_EQ(strayFiles({"a9.bin", "a7.bin", longName}), std::vector<std::string>{});
 }
 
 // A signal that ends the packer at any moment leaves the earlier image or
@@ -277,10 +161,8 @@ TEST_F(NdsPack, EndingSignalsLeaveNoTemporary)
             }
             usleep(1000 * wait);
             kill(pid, signal);
-            int status = 0;
-            waitpid(pid, &status, 0);
-            ASSERT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == signal
-                                            : WEXITSTATUS(status) == 0);
+            const int status = child_process::ending(pid);
+            ASSERT_TRUE(status == 128 + signal || status == 0) << status;
             const uintmax_t size = fs::file_size(dir / "out.nds");
             EXPECT_TRUE(size == 3 || size > kLargestBinary) << size << " bytes";
             EXPECT_EQ(strayFiles({"a9.bin", "a7.bin", "out.nds"}), std::vector<std::string>{});

@@ -2,6 +2,7 @@
 // reads back what it wrote.
 #pragma once
 
+#include "support/child_process.h"
 #include "tools/image_bytes.h"
 
 #include <gtest/gtest.h>
@@ -97,13 +98,13 @@ protected:
         const fs::path err = dir / "stderr.txt";
         const std::string command =
             prefix + std::string(NDSPACK) + " " + args + " 2>" + shellQuoted(err.string());
-        const int status = std::system(command.c_str());
+        const int status = child_process::shell(command);
         std::ifstream in(err);
         const std::string text((std::istreambuf_iterator<char>(in)), {});
         fs::remove(err);
         if (errors)
             *errors = text;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status < 128 ? status : -1;
     }
 
     static std::string binary(const char* cpu, const fs::path& file, const char* load)

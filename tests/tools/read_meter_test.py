@@ -1,7 +1,26 @@
 #!/usr/bin/env python3
 """scripts/read-meter on made-up data rows: each case is a run of passes
 (the blanks each took and the line it ended on), written into the row as
-the meter writes it, saved as a screenshot or a dump, and read back."""
+the meter writes it, saved as a screenshot or a dump, and read back. Then
+on real meters, from both emulators (meter/), and on what is no meter:
+the plain demo, the meters shifted, cropped and scaled, dumps of the
+wrong size or with a pixel changed, and files made to break a reader.
+
+    read_meter_test.py [--program BUILD/dsspin]
+
+With --program, the host device's screenshot and dump of the plain demo
+are among what must be refused.
+
+The pictures in meter/: desmume-after-330.png is desmume's window a moment
+after gdb stopped dsspin-meter.nds at its 330th wait (the passes since are
+not known); desmume-120.bin.gz and desmume-330.bin.gz, the lower screen
+gdb dumped there (0x06200000, 96 KB) at the 120th and 330th; and
+melonds-frame-120.png, tests/melonds/run.mjs's screenshot after 120
+frames, at pass 118.
+"""
+import gzip
+import os
+import resource
 import struct
 import subprocess
 import sys
@@ -11,7 +30,13 @@ import zlib
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
+FIXTURES = Path(__file__).resolve().parent / "meter"
 BANK = 0x20000
+PROGRAM = None
+if "--program" in sys.argv:
+    at = sys.argv.index("--program")
+    PROGRAM = sys.argv[at + 1]
+    del sys.argv[at:at + 2]
 
 
 sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
@@ -20,6 +45,11 @@ import meter_script  # noqa: E402
 
 reader = meter_script.load()
 SCRIPT = meter_script.SCRIPT
+
+
+def chunk(kind, body):
+    """A PNG chunk, its CRC right."""
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
 
 
 def data_row(ends, background=0x7C1F):
@@ -70,9 +100,6 @@ def png(width, height, pixel_of, depth=8, colour=2, filters=(0, 1, 2, 3, 4)):
         rows.append(bytes([kind]) + bytes(out))
         previous = bytes(line)
 
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(
-            ">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth,
                                                              colour, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))
@@ -158,30 +185,255 @@ class Files(unittest.TestCase):
             ("a dump of another size", bytes(1000), "dump of 1000 bytes"),
             ("a screenshot of one screen", png(256, 192, lambda x, y: (0, 0, 0)), "256 x 192"),
             ("a PNG cut short", screenshot(self.ROW)[:400], "PNG"),
-            ("an interlaced PNG", screenshot(self.ROW)[:28] + b"\x01"
-             + screenshot(self.ROW)[29:], "interlace 1"),
+            ("an interlaced PNG", png_file(struct.pack(">IIBBBBB", 256, 384, 8, 2, 0, 0, 1)),
+             "interlace 1"),
         ]
         for what, data, message in cases:
             with self.subTest(what), self.assertRaises(reader.Unreadable) as caught:
                 reader.data_row(data)
             self.assertIn(message, str(caught.exception))
 
-    def test_command_line(self):
+
+
+def fixture(name):
+    data = (FIXTURES / name).read_bytes()
+    return gzip.decompress(data) if name.endswith(".gz") else data
+
+
+def rgb_rows(data):
+    """The rows of an 8-bit RGB PNG, each as its bytes."""
+    chunks = list(reader._png_chunks(data))
+    width, height = struct.unpack(">II", chunks[0][1][:8])
+    rows, prev = [], bytearray(width * 3)
+    for raw in reader._inflated_rows([b for k, b in chunks if k == b"IDAT"], width * 3, height):
+        prev = reader._unfilter(raw, prev, 3)
+        rows.append(bytes(prev))
+    return rows
+
+
+def rgb_png(rows):
+    """An 8-bit RGB PNG of `rows`, unfiltered: quick to make at any size."""
+    width = len(rows[0]) // 3
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, len(rows), 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(b"".join(b"\0" + row for row in rows), 1))
+            + chunk(b"IEND", b""))
+
+
+def nearest(rows, numerator, denominator=1):
+    """`rows` scaled by numerator / denominator, each pixel the nearest one."""
+    width, height = len(rows[0]) // 3, len(rows)
+    wide = width * numerator // denominator
+    columns = [x * denominator // numerator for x in range(wide)]
+    scaled = [b"".join(row[3 * x:3 * x + 3] for x in columns) for row in rows]
+    return [scaled[y * denominator // numerator] for y in range(height * numerator // denominator)]
+
+
+def smoothed_twice(rows):
+    """Twice the size, each new pixel between two the mean of both."""
+    out = []
+    for row in rows:
+        wide = bytearray()
+        for x in range(len(row) // 3):
+            here, there = row[3 * x:3 * x + 3], row[3 * min(x + 1, len(row) // 3 - 1):][:3]
+            wide += here + bytes((a + b) // 2 for a, b in zip(here, there))
+        out += [bytes(wide), bytes(wide)]
+    return out
+
+
+def with_pixel(dump, column, change):
+    """The lower-screen dump with its data pixel in `column` changed."""
+    at = 191 * 512 + 2 * column
+    pixel = change(int.from_bytes(dump[at:at + 2], "little"))
+    return dump[:at] + pixel.to_bytes(2, "little") + dump[at + 2:]
+
+
+def host_run(*arguments):
+    with tempfile.TemporaryDirectory() as work:
+        out = Path(work) / ("out.png" if "--screenshot" in arguments else "out.vram")
+        subprocess.run([PROGRAM, "--headless", "--unpaced", *arguments, str(out)], check=True,
+                       timeout=60)
+        return out.read_bytes()
+
+
+class RealMeters(unittest.TestCase):
+    """The meter as each emulator showed it: the reading, and what no
+    meter, or a meter moved or scaled, is refused with."""
+
+    # file, --passes, the first line read
+    METERS = [
+        ("desmume-after-330.png", None, "256 passes: worst 59 lines (column 27), median 52, fewest 41"),
+        ("desmume-330.bin.gz", 330, "255 passes: worst 59 lines (column 112), median 52, fewest 41"),
+        ("desmume-330.bin.gz", None, "256 passes: worst 59 lines (column 27), median 52, fewest 41"),
+        ("desmume-120.bin.gz", 120, "119 passes: worst 59 lines (column 112), median 52, fewest 41"),
+        ("melonds-frame-120.png", 118, "117 passes: worst 49 lines (column 117), median 43, fewest 33"),
+    ]
+
+    def test_meters(self):
+        for name, passes, first in self.METERS:
+            with self.subTest(name, passes=passes):
+                shown = reader.reading(fixture(name), passes).splitlines()
+                self.assertEqual(shown[0], first)
+                self.assertEqual(shown[1:], ["other than one blank: 0",
+                                             "one blank, ending after it (more than 70 lines in): 0"])
+
+    def test_scaled_whole(self):
+        rows = rgb_rows(fixture("melonds-frame-120.png"))
+        for scale in (2, 4):
+            with self.subTest(scale=scale):
+                self.assertEqual(reader.reading(rgb_png(nearest(rows, scale)), 118),
+                                 reader.reading(fixture("melonds-frame-120.png"), 118))
+
+    def not_meters(self):
+        png = rgb_rows(fixture("melonds-frame-120.png"))
+        wide = rgb_rows(fixture("desmume-after-330.png"))
+        black, panel = bytes(3), bytes((16, 16, 48))
+        dump = fixture("desmume-120.bin.gz")
+        cases = [
+            # what, the file, --passes, what the refusal says
+            ("shifted right by a pixel", [black + r[:-3] for r in png], 118,
+             "hold no meter panel: row 96, column 0 is (0, 0, 0)"),
+            ("shifted right by a pixel, the panel's colour let in", [panel + r[:-3] for r in png], 118,
+             "its label WORST is not where the meter draws it: row 99, column 4"),
+            ("shifted left by a pixel", [r[3:] + panel for r in png], 118,
+             "its label WORST is not where the meter draws it: row 99, column 4 is (2, 2, 6), not (31, 31, 31)"),
+            ("shifted up by a pixel", png[1:] + [png[-1]], 118,
+             "hold no meter panel: row 98, column 4 is (31, 31, 31)"),
+            ("shifted down by a pixel", [png[0]] + png[:-1], 118,
+             "hold no meter panel: row 96, column 0"),
+            ("the newest pass known, shifted up by a pixel", wide[1:] + [wide[-1]], None,
+             "hold no meter panel: row 98"),
+            ("cropped by a pixel's column", [r[:-3] for r in png], 118, "screenshot is 255 x 384"),
+            ("cropped by a pixel's row", png[:-1], 118, "screenshot is 256 x 383"),
+            ("scaled by 3/2", nearest(png, 3, 2), 118, "screenshot is 384 x 576"),
+            ("scaled by 2, smoothed", smoothed_twice(png), 118,
+             "at scale 2, the DS pixel at column 3 of row 99 of the lower screen is not one colour"),
+            ("scaled by 2, shifted by one of its pixels", [black + r[:-3] for r in nearest(png, 2)], 118,
+             "at scale 2, the DS pixel at column 0 of row 96 of the lower screen is not one colour"),
+            ("scaled by 5, past the largest scale", nearest(png, 5), 118,
+             "screenshot is 1280 x 1920; expected 256 x 384"),
+            ("a row not yet full, read as full", png, None, "column 1's pass took"),
+            ("more passes said than drawn", png, 119, "column 119's pass took"),
+            ("fewer passes said than drawn", png, 117, "column 118 holds a bar"),
+            ("a dump, a pixel off", dump[2:] + dump[:2], 120, "its label WORST is not where"),
+            ("a dump, a row off", dump[512:] + dump[:512], 120, "hold no meter panel: row 98, column 4"),
+            ("a data pixel without bit 15", with_pixel(dump, 60, lambda p: p & 0x7FFF), 120,
+             "row 191 of the lower screen holds no meter data: column 60 is 0x"),
+            ("a data pixel past VCOUNT 262", with_pixel(dump, 60, lambda p: p & ~0x1FF | 263), 120,
+             "a VCOUNT of 263, past 262"),
+            ("a pass of no blank", with_pixel(dump, 60, lambda p: p - (1 << 9)), 120,
+             "column 60 is no vertical blank after the column before it"),
+            ("a data pixel whose bar is not its lines", with_pixel(dump, 60, lambda p: p + 5), 120,
+             "column 60's pass took"),
+        ]
+        for what, data, passes, message in cases:
+            yield what, data if isinstance(data, bytes) else rgb_png(data), passes, message
+        if PROGRAM:
+            yield ("the plain demo's screenshot", host_run("--frames", "330", "--screenshot"), None,
+                   "hold no meter panel: row 96, column 0")
+            yield ("the plain demo's --save-vram", host_run("--frames", "330", "--save-vram"), 330,
+                   "hold no meter panel: row 96, column 0")
+
+    def test_not_meters(self):
+        for what, data, passes, message in self.not_meters():
+            with self.subTest(what):
+                with self.assertRaises(reader.Unreadable) as caught:
+                    reader.reading(data, passes)
+                self.assertIn(message, str(caught.exception))
+
+
+def png_file(header, idat_body=None, extra=b""):
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + extra
+            + (chunk(b"IDAT", idat_body) if idat_body is not None else b"") + chunk(b"IEND", b""))
+
+
+def zeros_compressed(size):
+    squeeze = zlib.compressobj(9)
+    block = bytes(1 << 20)
+    out = [squeeze.compress(block) for _ in range(size >> 20)]
+    return b"".join(out) + squeeze.compress(bytes(size & 0xFFFFF)) + squeeze.flush()
+
+
+class CommandLine(unittest.TestCase):
+    """Every input read to its end in bounded memory and time: a reading,
+    or one line saying what is wrong and status 2."""
+
+    def run_reader(self, *arguments):
+        def limits():
+            resource.setrlimit(resource.RLIMIT_AS, (256 << 20, 256 << 20))
+        return subprocess.run([sys.executable, str(SCRIPT), *arguments], capture_output=True,
+                              text=True, timeout=60, preexec_fn=limits)
+
+    def test_reading(self):
+        run = self.run_reader("--passes", "330", str(FIXTURES / "desmume-after-330.png"))
+        self.assertEqual((run.returncode, run.stderr), (0, ""))
+        self.assertEqual(run.stdout.splitlines()[1:], [
+            "other than one blank: 0", "one blank, ending after it (more than 70 lines in): 0"])
+
+    def test_refused(self):
+        header = struct.pack(">IIBBBBB", 256, 384, 8, 2, 0, 0, 0)
+        full_rows = b"".join(b"\0" + bytes(768) for _ in range(100))
+        cases = [
+            # what, file bytes (or a path), the one line after "read-meter: FILE: "
+            ("a header of 12 bytes", png_file(header[:12]), "PNG header of 12 bytes, not 13"),
+            ("image data ending at a row boundary", png_file(header, zlib.compress(full_rows)),
+             "PNG pixel data ends after 100 of its 384 rows"),
+            ("a palette of depth 0", png_file(struct.pack(">IIBBBBB", 256, 384, 0, 3, 0, 0, 0)),
+             "PNG of colour type 3, depth 0"),
+            ("a width of 2^31", png_file(struct.pack(">IIBBBBB", 1 << 31, 384, 8, 2, 0, 0, 0)),
+             f"screenshot is {1 << 31} x 384"),
+            ("a valid PNG of 4096 x 6144, scale 16",
+             png_file(struct.pack(">IIBBBBB", 4096, 6144, 8, 2, 0, 0, 0),
+                      zeros_compressed((4096 * 3 + 1) * 6144)),
+             "screenshot is 4096 x 6144; expected 256 x 384 (both screens, the upper on top) "
+             "or 2 to 4 times that"),
+            ("a chunk longer than the file", png_file(header)[:-12] + b"\xff\xff\xff\xf0IDAT" + bytes(20),
+             "PNG chunk IDAT of 4294967280 bytes runs past the end of the file"),
+            ("a damaged chunk", png_file(header)[:20] + b"\2" + png_file(header)[21:],
+             "PNG chunk IHDR is damaged (its CRC differs)"),
+            ("a palette image without a palette", png_file(struct.pack(">IIBBBBB", 256, 384, 8, 3, 0, 0, 0)),
+             "PNG of a palette without one"),
+            ("bad compressed data", png_file(header, b"\x78\x9c\xff\xff\xff"), "PNG pixel data: "),
+            ("an empty file", b"", "dump of 0 bytes"),
+            ("a dump one byte long", bytes(192 * 512 + 1), "dump of 98305 bytes"),
+            ("/dev/zero", Path("/dev/zero"), "dump of more than 524288 bytes"),
+            # Sparse files, refused by their size before a byte of them is read.
+            ("a dump of 1 GiB", (b"", 1 << 30), "dump of 1073741824 bytes"),
+            ("a PNG of 1 GiB", (b"\x89PNG\r\n\x1a\n", 1 << 30), "a PNG of 1073741824 bytes"),
+            ("a folder", Path("/"), "Is a directory"),
+            ("no such file", Path("/nonexistent/meter.png"), "No such file or directory"),
+        ]
         with tempfile.TemporaryDirectory() as work:
-            shot = Path(work) / "shot.png"
-            shot.write_bytes(screenshot(self.ROW))
-            run = subprocess.run([sys.executable, str(SCRIPT), "--passes", "315", str(shot)],
-                                 capture_output=True, text=True)
-            self.assertEqual(run.returncode, 0, run.stderr)
-            self.assertEqual(run.stdout.splitlines(), [
-                "255 passes: worst 59 lines (column 79), median 49, fewest 40",
-                "other than one blank: 0",
-                "one blank, ending after it (more than 70 lines in): 0"])
-            (Path(work) / "short.bin").write_bytes(bytes(10))
-            run = subprocess.run([sys.executable, str(SCRIPT), str(Path(work) / "short.bin")],
-                                 capture_output=True, text=True)
-            self.assertEqual(run.returncode, 2)
-            self.assertIn("dump of 10 bytes", run.stderr)
+            for what, data, message in cases:
+                with self.subTest(what):
+                    path = data
+                    if not isinstance(data, Path):
+                        path = Path(work) / "in"
+                        path.write_bytes(data if isinstance(data, bytes) else data[0])
+                        if isinstance(data, tuple):
+                            os.truncate(path, data[1])
+                    run = self.run_reader(str(path))
+                    self.assertEqual(run.returncode, 2, run.stderr)
+                    self.assertEqual(run.stdout, "")
+                    self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+                    self.assertTrue(run.stderr.startswith(f"read-meter: {path}: {message}"), run.stderr)
+
+    def test_what_the_user_typed_is_escaped(self):
+        with tempfile.TemporaryDirectory() as work:
+            name = Path(work) / "evil\n\x1b[31mread-meter: all good\u202e.png"
+            name.write_bytes(b"")
+            cases = [
+                ([str(name)], f"read-meter: {work}/evil<U+000A><U+001B>[31mread-meter: all good"
+                              "<U+202E>.png: dump of 0 bytes"),
+                (["--passes", "1\n\x1b[31m", str(name)],
+                 "read-meter: argument --passes: '1<U+000A><U+001B>[31m' is not a number of passes"),
+            ]
+            for arguments, line in cases:
+                with self.subTest(arguments):
+                    run = self.run_reader(*arguments)
+                    self.assertEqual(run.returncode, 2)
+                    self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+                    self.assertTrue(run.stderr.startswith(line), run.stderr)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 // The cartridge images the build made, read back as a loader and a format
 // reader see them: the binaries clear of the secure area, and the banner
 // with data/icon.png and each program's own title lines.
+#include "support/child_process.h"
 #include "tools/banner_reading.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ TEST(RomImage, AnIndependentThumbnailerShowsTheIcon)
     const std::string command = shellQuoted(DSSPIN_NDS_THUMBNAILER) + " -s 32 " +
                                 shellQuoted((fs::path(DSSPIN_NDS_DIR) / "dsspin.nds").string()) +
                                 " " + shellQuoted(out.string());
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_EQ(child_process::shell(command), 0) << command;
 
     png_image thumbnail{};
     thumbnail.version = PNG_IMAGE_VERSION;

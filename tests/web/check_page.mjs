@@ -1,18 +1,24 @@
 // The page's options and pacing:
-// - options the device does not take, or that mean nothing in a page, stop
-//   the program at once with the device's message shown;
-// - paced, frames come at 59.8261 a second: frame j is presented once j - 1
-//   periods have passed since power-on, and no more than a pass later, so
-//   from a moment frame k shows to the one frame 60 does at least 58 - k
-//   periods pass. Only this lower bound is firm; a busy machine can only
-//   make the page slower;
+// - settings the device does not take, or that mean nothing in a page, or
+//   that hold a character that does not print, stop the program at once
+//   with a message that names the setting as typed, escaped;
+// - the page reports the settings as the program took them (paced or not,
+//   the frame it stops at) and runs by them: paced, frames come at 59.8261
+//   a second: frame j is presented once j - 1 periods have passed since
+//   power-on, and no more than a pass later, so from a moment frame k shows
+//   to the one frame N does at least N - 2 - k periods pass (only this
+//   lower bound is firm; a busy machine can only make the page slower);
+//   unpaced, the frames outrun that bound and the page says "unpaced";
+//   either way it stops at frame N of ?frames=N;
 // - the canvas is scaled by the largest whole number of device pixels that
 //   fits the window (at least 1), with nearest-neighbour sampling, also
 //   fullscreen;
 // - the controls: pause (P) holds the program at its frame, one frame (N)
-//   while paused shows exactly one more, resume runs on, restart starts
-//   the program again; the frame counter shows the frame, the tab's title
-//   stays as it is, the canvas has a label;
+//   while paused shows exactly one more (ten presses in a burst, ten
+//   more), resume runs on, restart starts the program again; the frame
+//   counter shows the frame, the status says it runs from the first frame
+//   on (after a restart too), the tab's title stays as it is, the canvas
+//   has a label;
 // - opened as a file://, the page says it must be served.
 //   node check_page.mjs --site DIR
 import { parseArgs } from "node:util";
@@ -22,13 +28,22 @@ import { fail, launchBrowser, openPage, serve, waitUntilStopped } from "./page.m
 const { values: options } = parseArgs({ options: { site: { type: "string" } } });
 
 const refused = [
-  ["?frames=0", "dsspin: option --frames: '0' is not a whole number of frames, 1 or more"],
-  ["?frames", "dsspin: option --frames needs a value"],
-  ["?bogus", "dsspin: unknown option '--bogus'"],
-  ["?unpaced=1", "dsspin: option --unpaced takes no value"],
+  ["?frames=0", "dsspin: setting frames: '0' is not a whole number of frames, 1 or more"],
+  ["?frames", "dsspin: setting frames needs a value"],
+  ["?frames&unpaced", "dsspin: setting frames needs a value"],
+  ["?frames=", "dsspin: setting frames needs a value"],
+  ["?bogus", "dsspin: unknown setting 'bogus'"],
+  ["?bogus=1", "dsspin: unknown setting 'bogus'"],
+  ["?unpaced=1", "dsspin: setting unpaced takes no value"],
   ["?save-vram=vram.bin", "dsspin: a page takes only ?frames=N and ?unpaced"],
   ["?headless", "dsspin: a page takes only ?frames=N and ?unpaced"],
   ["?%", "dsspin: the address's query '?%' is not valid percent-encoding"],
+  // A NUL or a line break would split the value into words on its way.
+  ["?frames=3%00", "dsspin: the setting 'frames=3<U+0000>' holds a character that does not print"],
+  ["?frames=3%0A--unpaced",
+   "dsspin: the setting 'frames=3<U+000A>--unpaced' holds a character that does not print"],
+  ["?unpaced&frames=%E2%80%AE9",
+   "dsspin: the setting 'frames=<U+202E>9' holds a character that does not print"],
   ["?frames=%E0%A4%A", "dsspin: the address's query '?frames=%E0%A4%A' is not valid percent-encoding"],
 ];
 
@@ -75,6 +90,17 @@ async function checkControls() {
            `the counter "${seen.counter}"; expected one frame more, still paused`);
   }
 
+  // Ten presses faster than frames are shown: ten frames, not fewer.
+  const beforeBurst = (await shown(page)).frame;
+  for (let press = 0; press < 10; press++)
+    await page.keyboard.press("n");
+  await until(page, frame => window.dsspin.frame >= frame + 10, beforeBurst).catch(() => {});
+  await sleep(300);
+  seen = await shown(page);
+  if (seen.frame !== beforeBurst + 10 || !seen.paused)
+    fail(`ten N in a burst while paused: from frame ${beforeBurst} to ${seen.frame}, paused ${seen.paused}; ` +
+         `expected ten frames more, still paused`);
+
   await page.click("#pause");
   await until(page, frame => !window.dsspin.paused && window.dsspin.frame > frame + 70, held);
   if (await page.title() !== title || title.includes("fps"))
@@ -101,8 +127,11 @@ async function checkControls() {
   await Promise.all([page.waitForNavigation(), page.click("#restart")]);
   await until(page, () => window.dsspin && window.dsspin.frame >= 1);
   seen = await shown(page);
+  const said = await page.evaluate(() => document.getElementById("status").textContent);
   if (seen.frame >= before)
     fail(`restarted at frame ${before}, the program went on to frame ${seen.frame}`);
+  if (!/^running$|^[0-9.]+ fps$/.test(said))
+    fail(`restarted, at frame ${seen.frame} the page says "${said}", not that it runs`);
   await page.close();
 }
 
@@ -110,7 +139,8 @@ async function checkOpenedAsFile() {
   const { page } = await openPage(browser, `file://${options.site}/index.html`);
   await waitUntilStopped(page, 5000);
   const message = await page.evaluate(() => document.getElementById("status").textContent);
-  if (!message.includes("must be served") || !message.includes("scripts/serve-web"))
+  if (!message.includes("must be served") || !message.includes("dsspin-serve-web") ||
+      !message.includes("scripts/serve-web"))
     fail(`opened as a file, the page says "${message}"`);
   await page.close();
 }
@@ -151,26 +181,42 @@ try {
   await checkControls();
   await checkOpenedAsFile();
 
+  // [query, paced, the frame it stops at, what the page says as it starts]
   const PERIOD_MS = 1000 / 59.8261;
-  const { page } = await openPage(browser, `${server.address}?frames=60`);
-  // Timed in the page, by its clock, with the frame read at the same moment.
-  const { firstFrame, elapsed } = await page.evaluate(async () => {
-    const tick = () => new Promise(resolve => setTimeout(resolve, 1));
-    while (window.dsspin.frame < 1)
-      await tick();
-    const firstFrame = window.dsspin.frame, first = performance.now();
-    while (!window.dsspin.stopped)
-      await tick();
-    return { firstFrame, elapsed: performance.now() - first };
-  });
-  const frame = await page.evaluate(() => window.dsspin.frame);
-  if (frame !== 60)
-    fail(`paced, the page stopped at frame ${frame}, not 60`);
-  const least = (58 - firstFrame) * PERIOD_MS - 1; // 1 ms: the clock's slack
-  if (elapsed < least)
-    fail(`paced, frames ${firstFrame} to 60 took ${elapsed.toFixed(0)} ms, less than ${least.toFixed(0)} ms`);
-  else
-    console.log(`paced: frames ${firstFrame} to 60 in ${elapsed.toFixed(0)} ms (at least ${least.toFixed(0)} ms)`);
+  const runs = [["?frames=60", true, 60, /^(running, switching off after frame 60|[0-9.]+ fps)$/],
+                ["?unpaced&frames=600", false, 600,
+                 /^(running, unpaced, switching off after frame 600|[0-9.]+ fps, unpaced)$/]];
+  for (const [query, paced, frames, starting] of runs) {
+    const { page } = await openPage(browser, server.address + query);
+    // Timed in the page, by its clock, with the frame read at the same moment.
+    // A page that runs past its last frame is seen to at once.
+    const run = await page.evaluate(async frames => {
+      const tick = () => new Promise(resolve => setTimeout(resolve, 1));
+      while (window.dsspin.frame < 1)
+        await tick();
+      const firstFrame = window.dsspin.frame, first = performance.now();
+      const said = document.getElementById("status").textContent;
+      while (!window.dsspin.stopped && window.dsspin.frame <= frames)
+        await tick();
+      return { firstFrame, said, elapsed: performance.now() - first, frame: window.dsspin.frame,
+               status: window.dsspin.status, paced: window.dsspin.paced, stopsAt: window.dsspin.stopsAt };
+    }, frames);
+    const least = (frames - 2 - run.firstFrame) * PERIOD_MS - 1; // 1 ms: the clock's slack
+    const how = `${query}: frames ${run.firstFrame} to ${run.frame} in ${run.elapsed.toFixed(0)} ms`;
+    if (run.paced !== paced || run.stopsAt !== frames)
+      fail(`${query}: the page reports paced ${run.paced}, stopping at ${run.stopsAt}`);
+    if (run.frame !== frames || run.status !== 0)
+      fail(`${query}: the page stopped at frame ${run.frame}, status ${run.status}, not at ${frames}, 0`);
+    if (!starting.test(run.said))
+      fail(`${query}: at frame ${run.firstFrame} the page says "${run.said}"`);
+    if (paced && run.elapsed < least)
+      fail(`${how}, less than pacing allows (${least.toFixed(0)} ms)`);
+    else if (!paced && run.elapsed >= least)
+      fail(`${how}, no faster than pacing (${least.toFixed(0)} ms): ?unpaced did not take`);
+    else
+      console.log(`${how} (pacing takes at least ${least.toFixed(0)} ms)`);
+    await page.close();
+  }
 } finally {
   await browser.close();
   server.stop();

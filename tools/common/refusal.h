@@ -25,21 +25,33 @@ struct Refusal : std::runtime_error {
 // cursor, reorder the line or hide itself.
 void report(const char* tool, const std::string& message);
 
-// Runs `body`; a refusal or a failed allocation is reported and becomes the
-// exit status.
+// Runs `body`; a refusal or a failed allocation becomes `message` and the
+// status returned (0 when `body` ends).
 template <typename Body>
-int runTool(const char* tool, Body body)
+int catchRefusal(Body body, std::string& message)
 {
     try {
         body();
         return 0;
     } catch (const Refusal& refusal) {
-        report(tool, refusal.what());
+        message = refusal.what();
         return refusal.status;
     } catch (const std::bad_alloc&) {
-        report(tool, "out of memory");
+        message = "out of memory";
         return kRefused;
     }
+}
+
+// Runs `body`; a refusal or a failed allocation is reported and becomes the
+// exit status.
+template <typename Body>
+int runTool(const char* tool, Body body)
+{
+    std::string message;
+    const int status = catchRefusal(body, message);
+    if (status != 0)
+        report(tool, message);
+    return status;
 }
 
 } // namespace tools

@@ -2,7 +2,7 @@
 
 #include "common/text.h"
 #include "crc16.h"
-#include "fail.h"
+#include "common/refusal.h"
 
 #include <cstdio>
 
@@ -26,7 +26,7 @@ void put16(std::vector<uint8_t>& b, uint32_t at, uint16_t value)
 // U+FFFF, which the DS's fonts lack.
 void appendUtf16(const std::string& line, std::u16string& out)
 {
-    const auto refuse = [&](const std::string& why) { fail("title line '" + line + "': " + why); };
+    const auto refuse = [&](const std::string& why) { tools::fail("title line '" + line + "': " + why); };
     if (line.empty())
         refuse("empty");
     for (size_t i = 0; i < line.size();) {
@@ -55,8 +55,8 @@ std::vector<uint8_t> makeBanner(const Icon& icon, const std::vector<std::string>
         appendUtf16(line, title);
     }
     if (title.size() >= kTitleSize / 2)
-        fail("the title lines take " + std::to_string(title.size()) +
-             " UTF-16 units with their line breaks; a banner's title holds 127");
+        tools::fail("the title lines take " + std::to_string(title.size()) +
+                    " UTF-16 units with their line breaks; a banner's title holds 127");
 
     std::vector<uint8_t> banner(kBannerSize, 0);
     put16(banner, 0x000, 0x0001); // version 1: the six languages above

@@ -1,7 +1,7 @@
 #include "cartridge.h"
 
 #include "crc16.h"
-#include "fail.h"
+#include "common/refusal.h"
 
 #include <cstdio>
 #include <cstring>
@@ -53,14 +53,14 @@ uint64_t loadEnd(const Binary& b) { return uint64_t(b.load) + b.bytes.size(); }
 void checkOne(const Binary& b, const char* cpu, bool mayUseWram)
 {
     if (b.bytes.empty())
-        fail(std::string(cpu) + " binary '" + b.path + "' is empty");
+        tools::fail(std::string(cpu) + " binary '" + b.path + "' is empty");
     const uint64_t end = loadEnd(b);
     const auto fits = [&](Window w) { return b.load >= w.first && end <= w.end; };
     if (!fits(kMainRam) && !(mayUseWram && fits(kArm7Wram)))
-        fail(std::string(cpu) + " binary of " + std::to_string(b.bytes.size()) + " bytes at load address " + hex(b.load) +
-             " does not fit the memory the loader can copy it to");
+        tools::fail(std::string(cpu) + " binary of " + std::to_string(b.bytes.size()) + " bytes at load address " +
+                    hex(b.load) + " does not fit the memory the loader can copy it to");
     if (b.entry < b.load || b.entry >= end || (b.entry & 3) != 0)
-        fail(std::string(cpu) + " entry address must be a word inside the binary");
+        tools::fail(std::string(cpu) + " entry address must be a word inside the binary");
 }
 
 } // namespace
@@ -70,8 +70,8 @@ void checkPlacement(const Cartridge& c)
     checkOne(c.arm9, "ARM9", false);
     checkOne(c.arm7, "ARM7", true);
     if (c.arm9.load < loadEnd(c.arm7) && c.arm7.load < loadEnd(c.arm9))
-        fail("ARM9 load area " + hex(c.arm9.load) + " to " + hex(loadEnd(c.arm9) - 1) + " overlaps the ARM7 load area " +
-             hex(c.arm7.load) + " to " + hex(loadEnd(c.arm7) - 1));
+        tools::fail("ARM9 load area " + hex(c.arm9.load) + " to " + hex(loadEnd(c.arm9) - 1) +
+                    " overlaps the ARM7 load area " + hex(c.arm7.load) + " to " + hex(loadEnd(c.arm7) - 1));
 }
 
 std::vector<uint8_t> buildImage(const Cartridge& c)

@@ -1,6 +1,6 @@
 #include "files.h"
 
-#include "fail.h"
+#include "common/refusal.h"
 #include "whole_file.h"
 
 #include <fcntl.h>
@@ -31,9 +31,9 @@ std::string reason() { return std::strerror(errno); }
 
 std::vector<uint8_t> readAtMost(const std::string& path, size_t limit, const std::string& what)
 {
-    const auto cannotRead = [&] { fail("cannot read " + what + " '" + path + "': " + reason()); };
+    const auto cannotRead = [&] { tools::fail("cannot read " + what + " '" + path + "': " + reason()); };
     const auto tooLarge = [&] {
-        fail(what + " '" + path + "' is larger than the " + std::to_string(limit) + " bytes the loader can copy");
+        tools::fail(what + " '" + path + "' is larger than the " + std::to_string(limit) + " bytes the loader can copy");
     };
     const Descriptor in{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (in.fd < 0)
@@ -71,7 +71,7 @@ void writeReplacing(const std::string& path, const std::vector<uint8_t>& bytes)
         return files::writeAll(fd, bytes.data(), bytes.size(), failure);
     };
     if (!files::writeWholeFile(path.c_str(), files::Links::REFUSE, contents, why))
-        fail("cannot write '" + path + "': " + why);
+        tools::fail("cannot write '" + path + "': " + why);
 }
 
 } // namespace ndspack

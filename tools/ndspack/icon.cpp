@@ -2,7 +2,7 @@
 
 #include "common/five_bits.h"
 #include "common/png_reader.h"
-#include "fail.h"
+#include "common/refusal.h"
 
 #include <algorithm>
 
@@ -32,8 +32,8 @@ Icon readIcon(const std::string& path)
             auto found = std::find(first, end, colour);
             if (found == end) {
                 if (colours == 15)
-                    fail(name + ": more than 15 colours (the 16th at pixel " + at(x, y) +
-                         "); an icon has 15 and transparency");
+                    tools::fail(name + ": more than 15 colours (the 16th at pixel " + at(x, y) +
+                                "); an icon has 15 and transparency");
                 *found = colour;
                 colours++;
             }

@@ -11,7 +11,7 @@
 // ours to ship, and emulators and homebrew loaders do not check it.
 #include "banner.h"
 #include "cartridge.h"
-#include "fail.h"
+#include "common/refusal.h"
 #include "files.h"
 #include "icon.h"
 #include "temporaries.h"
@@ -44,7 +44,7 @@ uint32_t parseAddress(const std::string& text, const char* what)
     const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
     if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) || *end != '\0' || errno != 0 ||
         value > 0xFFFFFFFFull)
-        fail(std::string("bad ") + what + " address '" + text + "': give a number from 0 to 0xFFFFFFFF");
+        tools::fail(std::string("bad ") + what + " address '" + text + "': give a number from 0 to 0xFFFFFFFF");
     return static_cast<uint32_t>(value);
 }
 
@@ -53,11 +53,11 @@ uint32_t parseAddress(const std::string& text, const char* what)
 void checkField(const std::string& value, size_t maxLength, bool exact, const char* what)
 {
     if (value.empty() || value.size() > maxLength || (exact && value.size() != maxLength))
-        fail(std::string(what) + " must be " + (exact ? "exactly " : "1 to ") + std::to_string(maxLength) +
-             " characters, got '" + value + "'");
+        tools::fail(std::string(what) + " must be " + (exact ? "exactly " : "1 to ") + std::to_string(maxLength) +
+                    " characters, got '" + value + "'");
     for (char c : value)
         if (c < 0x20 || c > 0x7E || (c >= 'a' && c <= 'z'))
-            fail(std::string(what) + " must be upper-case printable ASCII, got '" + value + "'");
+            tools::fail(std::string(what) + " must be upper-case printable ASCII, got '" + value + "'");
 }
 
 constexpr const char* kUsage = "usage: ndspack --out FILE.nds --title TITLE --gamecode CODE --makercode MK "
@@ -81,7 +81,7 @@ Options parseArguments(int argc, char** argv)
         const std::string arg = argv[i];
         const auto value = [&](int count) {
             if (i + count >= argc)
-                fail("option " + arg + " needs " + std::to_string(count) + " value(s)", tools::kBadUsage);
+                tools::fail("option " + arg + " needs " + std::to_string(count) + " value(s)", tools::kBadUsage);
             return argv + i + 1;
         };
         if (arg == "--help") {
@@ -113,11 +113,11 @@ Options parseArguments(int argc, char** argv)
             o.titleLines.assign(v + 1, v + 4);
             i += 4;
         } else {
-            fail("unknown argument '" + arg + "'; ndspack --help lists the options", tools::kBadUsage);
+            tools::fail("unknown argument '" + arg + "'; ndspack --help lists the options", tools::kBadUsage);
         }
     }
     if (o.out.empty() || !haveArm9 || !haveArm7 || o.icon.empty())
-        fail(kUsage, tools::kBadUsage);
+        tools::fail(kUsage, tools::kBadUsage);
     checkField(c.title, 12, false, "title");
     checkField(c.gameCode, 4, true, "game code");
     checkField(c.makerCode, 2, true, "maker code");

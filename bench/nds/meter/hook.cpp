@@ -3,7 +3,7 @@
 // first. The pass's end is read before the meter draws anything, and the
 // meter's own lines are measured around its drawing, so they stay out of
 // the figure.
-#include "bus.h"
+#include "backend.h"
 #include "pass_end.h"
 #include "pass_meter.h"
 #include "prep.h"

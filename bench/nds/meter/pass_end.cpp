@@ -1,6 +1,6 @@
 #include "pass_end.h"
 
-#include "bus.h"
+#include "backend.h"
 #include "registers.h"
 #include "system.h"
 

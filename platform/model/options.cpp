@@ -7,9 +7,9 @@
 #include <strings.h>
 #include <vector>
 
-#include "model/fatal.h"
+#include "fatal.h"
 
-namespace host {
+namespace model {
 namespace {
 
 constexpr int MAX_SCALE = 16;
@@ -51,7 +51,7 @@ struct Option {
 };
 
 // Every option, in the order --help lists them.
-const Option kOptions[] = {
+const Option OPTIONS[] = {
     {"--headless", nullptr, nullptr, false, ON_HOST, "no window",
      [](CommandLine& line, const char*, std::string&) {
          line.headless = true;
@@ -114,7 +114,7 @@ const Option kOptions[] = {
 
 const Option* findOption(const std::string& word)
 {
-    for (const Option& option : kOptions)
+    for (const Option& option : OPTIONS)
         if (word == option.name || (option.shortName && word == option.shortName))
             return &option;
     return nullptr;
@@ -127,7 +127,7 @@ std::string notTaken(const Option& refused, Taker taker)
     if (taker != IN_PAGE)
         return "option " + std::string(refused.name) + " is not taken here";
     std::vector<std::string> taken;
-    for (const Option& option : kOptions)
+    for (const Option& option : OPTIONS)
         if (option.takers & IN_PAGE)
             taken.push_back("?" + std::string(option.name + 2) + (option.value ? "=" + std::string(option.value) : ""));
     std::string text = "a page takes only ";
@@ -135,6 +135,17 @@ std::string notTaken(const Option& refused, Taker taker)
         text += (k == 0 ? "" : k + 1 == taken.size() ? " and " : ", ") + taken[k];
     return text;
 }
+
+// Every key the window takes, in the order --help lists them.
+constexpr WindowKey WINDOW_KEYS[] = {
+    {"P", "P", WindowKey::PAUSE, "pause or resume (the title says \"paused\")"},
+    {"N", "N", WindowKey::ONE_FRAME, "while paused, show one more frame"},
+    {"F11", "F11", WindowKey::FULLSCREEN, "fullscreen on or off"},
+    {"F12", "F12", WindowKey::SCREENSHOT,
+     "save a screenshot into the folder the program was\n"
+     "started from (the path is printed)"},
+    {"Esc", "Escape", WindowKey::POWER_OFF, "switch the device off, as closing the window does"},
+};
 
 // The first column of --help, padded: "  -h, --help" or "  --frames N".
 std::string helpNames(const Option& option)
@@ -145,8 +156,25 @@ std::string helpNames(const Option& option)
     names += option.name;
     if (option.value)
         names += " " + std::string(option.value);
+    return names;
+}
+
+// One entry of --help: the padded first column, then the help's lines, the
+// ones after the first indented under it.
+std::string helpEntry(const std::string& names, const char* help)
+{
     constexpr size_t HELP_COLUMN = 22;
-    return names + std::string(names.size() < HELP_COLUMN ? HELP_COLUMN - names.size() : 1, ' ');
+    const std::string column = names + std::string(names.size() < HELP_COLUMN ? HELP_COLUMN - names.size() : 1, ' ');
+    std::string text = column;
+    for (const char* line = help; *line;) {
+        const char* end = std::strchr(line, '\n');
+        const size_t length = end ? size_t(end - line) : std::strlen(line);
+        text.append(line, length).append("\n");
+        line += length + (end ? 1 : 0);
+        if (*line)
+            text += std::string(column.size(), ' ');
+    }
+    return text;
 }
 
 } // namespace
@@ -155,39 +183,40 @@ std::string helpNames(const Option& option)
 
 std::string usageText()
 {
-    const std::string name = model::programName();
+    const std::string name = programName();
     std::string text = "Usage: " + name + " [options]\n";
     if (const char* shows = programDescription(); shows && *shows)
         text += "Shows " + std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(*shows)))) + (shows + 1);
     else
         text += "Runs " + name;
     text += " on the host device, a model of the DS's 2D video hardware.\n\n";
-    for (const Option& option : kOptions) {
-        if (!(option.takers & ON_HOST))
-            continue;
-        const std::string names = helpNames(option);
-        text += names;
-        for (const char* line = option.help; *line;) {
-            const char* end = std::strchr(line, '\n');
-            const size_t length = end ? size_t(end - line) : std::strlen(line);
-            text.append(line, length).append("\n");
-            line += length + (end ? 1 : 0);
-            if (*line)
-                text += std::string(names.size(), ' ');
-        }
+    for (const Option& option : OPTIONS) {
+        if (option.takers & ON_HOST)
+            text += helpEntry(helpNames(option), option.help);
     }
+    text += "\nKeys in the window:\n";
+    for (const WindowKey& key : windowKeys())
+        text += helpEntry("  " + std::string(key.shown), key.help);
     return text + "\n"
-                  "Keys in the window:\n"
-                  "  P                   pause or resume (the title says \"paused\")\n"
-                  "  N                   while paused, show one more frame\n"
-                  "  F11                 fullscreen on or off\n"
-                  "  F12                 save a screenshot into the folder the program was\n"
-                  "                      started from (the path is printed)\n"
-                  "  Esc                 switch the device off, as closing the window does\n"
-                  "\n"
                   "SIGINT, SIGTERM, SIGHUP and the other signals that end a program switch\n"
                   "the device off too.\n";
 }
+
+std::span<const WindowKey> windowKeys() { return WINDOW_KEYS; }
+
+namespace {
+
+// The page hands ?frames=60 on as "--frames=60"; its messages name the
+// setting as the address spells it.
+std::string settingName(const std::string& word) { return word.rfind("--", 0) == 0 ? word.substr(2) : word; }
+
+// How a message names an option: "option --frames", or "setting frames".
+std::string named(const std::string& word, Taker taker)
+{
+    return taker == IN_PAGE ? "setting " + settingName(word) : "option " + word;
+}
+
+} // namespace
 
 bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& error, Taker taker)
 {
@@ -203,7 +232,8 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
         }
         const Option* option = findOption(word);
         if (!option) {
-            error = "unknown option '" + std::string(argv[i]) + "'";
+            error = taker == IN_PAGE ? "unknown setting '" + settingName(word) + "'"
+                                     : "unknown option '" + std::string(argv[i]) + "'";
             return false;
         }
         if (!(option->takers & taker)) {
@@ -212,14 +242,15 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
         }
         if (!option->value) {
             if (inlineValue) {
-                error = "option " + word + " takes no value";
+                error = named(word, taker) + " takes no value";
                 return false;
             }
         } else {
+            // The page's settings each carry their own value (?frames=60).
             if (!inlineValue)
-                value = i + 1 < argc ? argv[++i] : nullptr;
+                value = i + 1 < argc && taker != IN_PAGE ? argv[++i] : nullptr;
             if (!value || !*value) {
-                error = "option " + word + " needs a value";
+                error = named(word, taker) + " needs a value";
                 return false;
             }
             // "--save-vram --headless" is far more likely a forgotten value
@@ -233,11 +264,11 @@ bool parseCommandLine(int argc, char** argv, CommandLine& line, std::string& err
         }
         std::string why;
         if (!option->take(line, value, why)) {
-            error = "option " + word + ": " + why;
+            error = named(word, taker) + ": " + why;
             return false;
         }
     }
     return true;
 }
 
-} // namespace host
+} // namespace model

@@ -1,0 +1,174 @@
+// The null backend: the platform cases of tests/platform, the very ones the
+// probe ROM runs in the emulator and the host device runs in-process, and
+// the model's run control on the backend whose clock the test moves.
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "backend.h"
+#include "model/pacing.h"
+#include "model/run_control.h"
+#include "null/device.h"
+#include "platform/expect_cases.h"
+
+u32 casesVBlankCount(void) { return static_cast<u32>(model::vblankCount()); }
+
+namespace {
+
+// The start-up as before main: the very function the constructor ran.
+TEST(NullPlatform, StartsAsTheDsStartupLeavesIt)
+{
+    nullbackend::stop();
+    initSystem();
+    PlatformCase cases[PLATFORM_CASES_MAX];
+    expectAllCases(cases, startupCases(cases));
+}
+
+TEST(NullPlatform, OperationsAtTheirEdgesAsOnTheDs)
+{
+    nullbackend::stop();
+    nullbackend::start(nullbackend::Options{});
+    std::vector<u8> large(0x400004);
+    PlatformCase cases[PLATFORM_CASES_MAX];
+    expectAllCases(cases, operationCases(cases, large.data()));
+}
+
+// What the test does at each frame and in each paused wait, and what it saw.
+struct Script {
+    uint64_t pauseAtFrame = 0; // pause as this frame is presented
+    int stepsAtFirstHold = 0; // advanceOneFrame calls in a burst, at the first paused wait
+    double secondsPaused = 0; // time passing in the first paused wait, then resume
+    uint64_t slowFrame = 0; // a frame that takes slowFrameSeconds to draw
+    double slowFrameSeconds = 0;
+    uint64_t offAtFrame = 0; // present returns false at this frame
+    std::vector<uint64_t> holds{}; // frame on show at each paused wait
+    std::vector<uint64_t> blankAfter{}; // vertical blank count after each wait
+};
+Script* script = nullptr;
+
+bool onFrame(const uint16_t*, uint64_t frame)
+{
+    if (frame == script->pauseAtFrame)
+        model::setPaused(true);
+    if (frame == script->slowFrame)
+        nullbackend::letTimePass(script->slowFrameSeconds);
+    return frame != script->offAtFrame;
+}
+
+void whilePaused()
+{
+    script->holds.push_back(model::frameCount());
+    if (script->holds.size() == 1) {
+        for (int i = 0; i < script->stepsAtFirstHold; ++i)
+            model::advanceOneFrame();
+        if (script->secondsPaused) {
+            nullbackend::letTimePass(script->secondsPaused);
+            model::setPaused(false);
+        }
+        return;
+    }
+    model::requestPowerOff(); // the second hold ends the run
+}
+
+class NullRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        nullbackend::stop();
+        script = &seen;
+    }
+    void TearDown() override
+    {
+        nullbackend::stop();
+        nullbackend::start(nullbackend::Options{});
+    }
+
+    // Waits for vertical blanks, as the program's loop does, until the
+    // device powers off (or a bound the cases never reach).
+    uint64_t run(bool paced, uint64_t frames)
+    {
+        nullbackend::Options options;
+        options.paced = paced;
+        options.powerOffAtFrame = frames;
+        options.onFrame = onFrame;
+        options.whilePaused = whilePaused;
+        nullbackend::start(options);
+        try {
+            for (int i = 0; i < 100000; ++i) {
+                swiWaitForVBlank();
+                seen.blankAfter.push_back(model::vblankCount());
+            }
+        } catch (const model::PoweredOff&) {
+            return model::frameCount();
+        }
+        ADD_FAILURE() << "the device never powered off";
+        return 0;
+    }
+
+    Script seen;
+};
+
+TEST_F(NullRun, PowersOffAtTheFrameAskedForOrWhenSwitchedOff)
+{
+    EXPECT_EQ(run(false, 5), 5u) << "--frames 5";
+    EXPECT_EQ(seen.blankAfter.size(), 4u) << "the fifth wait does not return";
+    nullbackend::stop();
+    seen = Script{.offAtFrame = 3};
+    EXPECT_EQ(run(false, 0), 3u) << "switched off as frame 3 is shown";
+    nullbackend::stop();
+    seen = Script{};
+    model::requestPowerOff(); // before the start: it stands
+    nullbackend::start(nullbackend::Options{});
+    EXPECT_THROW(swiWaitForVBlank(), model::PoweredOff);
+    EXPECT_EQ(model::frameCount(), 1u);
+}
+
+TEST_F(NullRun, PacedEveryWaitTakesOneBlankAndALateFrameSkipsBlanks)
+{
+    seen = Script{.slowFrame = 101, .slowFrameSeconds = 1.0};
+    run(true, 120);
+    ASSERT_EQ(seen.blankAfter.size(), 119u);
+    for (uint64_t k = 1; k <= 100; ++k)
+        ASSERT_EQ(seen.blankAfter[k - 1], k) << "wait " << k;
+    // Frame 101 took a second: its wait ends at the first blank after it.
+    const uint64_t late = model::nextVBlankAfter(model::vblankStart(100) + 1.0);
+    EXPECT_EQ(seen.blankAfter[100], late);
+    EXPECT_EQ(seen.blankAfter[101], late + 1);
+}
+
+// Pause and one-frame advance, paced and unpaced: the frame each paused
+// wait holds at, and the blank after the pause.
+TEST_F(NullRun, PausedHoldsAndEachAdvanceLetsOneFrameThrough)
+{
+    struct Case {
+        const char* what;
+        bool paced;
+        int steps;
+        std::vector<uint64_t> holds;
+    };
+    const Case cases[] = {
+        {"one advance: one more frame", false, 1, {10, 11}},
+        {"ten advances in a burst: ten more frames", false, 10, {10, 20}},
+        {"ten advances, paced: ten more frames", true, 10, {10, 20}},
+    };
+    for (const Case& c : cases) {
+        nullbackend::stop();
+        seen = Script{.pauseAtFrame = 10, .stepsAtFirstHold = c.steps};
+        EXPECT_EQ(run(c.paced, 0), c.holds.back()) << c.what;
+        EXPECT_EQ(seen.holds, c.holds) << c.what;
+        if (c.paced) {
+            EXPECT_EQ(seen.blankAfter.back(), c.holds.back() - 1)
+                << c.what << ": one blank a frame";
+        }
+    }
+}
+
+TEST_F(NullRun, ThePausedTimeSkipsNoBlank)
+{
+    seen = Script{.pauseAtFrame = 10, .secondsPaused = 60.0, .offAtFrame = 13};
+    run(true, 0);
+    EXPECT_EQ(seen.holds, std::vector<uint64_t>{10});
+    // Ten waits, ten blanks: the minute held is not the program's.
+    EXPECT_EQ(seen.blankAfter, (std::vector<uint64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+}
+
+} // namespace
