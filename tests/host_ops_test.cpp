@@ -28,6 +28,16 @@ TEST_F(HostDevice, NarrowWritesMergeWideOnesSpanRegisters)
     EXPECT_EQ(busRead16(REG_VRAMCNT_C), 0x9984);
 }
 
+TEST_F(HostDevice, DispstatsStateBitsAreTheDisplaysNotTheWriters)
+{
+    // Before the first wait the display is outside its vertical blank:
+    // writing the read-only state bits 0-2 must not make it seem inside.
+    busWrite16(REG_DISPSTAT, DISPSTAT_VBLANK_IRQ | 7);
+    EXPECT_EQ(busRead16(REG_DISPSTAT), DISPSTAT_VBLANK_IRQ);
+    swiWaitForVBlank();
+    EXPECT_EQ(busRead16(REG_DISPSTAT), DISPSTAT_VBLANK_IRQ | DISPSTAT_IN_VBLANK);
+}
+
 TEST_F(HostDevice, WritingTheUpperHalfOfDma3CntStartsTheCopy)
 {
     const u16 from[2] = {0xCAFE, 0xF00D};

@@ -103,9 +103,10 @@ for step in 1 2 3; do
 done
 sleep 0.5
 title_is "dsspin - paused at frame $((held + 3))" || fail "N showed more than one frame each: '$(title)'"
-# Ten presses faster than frames are shown (8 ms apart; much closer, the
-# window takes them for a held key's repeats): ten frames, not fewer.
-xdotool key --delay 8 n n n n n n n n n n
+# Ten presses faster than frames are shown (12 ms apart, a frame is 16.7;
+# much closer, the window may take them for a held key's repeats): ten
+# frames, not fewer.
+xdotool key --delay 12 n n n n n n n n n n
 until_true 3 title_is "dsspin - paused at frame $((held + 13))" ||
     fail "ten N in a burst after frame $((held + 3)): '$(title)'"
 sleep 0.5

@@ -7,8 +7,10 @@
 #include "backend.h"
 #include "model/pacing.h"
 #include "model/run_control.h"
+#include "model/vram.h"
 #include "null/device.h"
 #include "platform/expect_cases.h"
+#include "registers.h"
 
 u32 casesVBlankCount(void) { return static_cast<u32>(model::vblankCount()); }
 
@@ -32,6 +34,23 @@ TEST(NullPlatform, OperationsAtTheirEdgesAsOnTheDs)
     expectAllCases(cases, operationCases(cases, large.data()));
 }
 
+// The null backend moves a bank by copying (model/vram_in_memory.cpp): the
+// contents go with it and its old place reads as unmapped memory.
+TEST(NullPlatform, RemappingABankKeepsItsContents)
+{
+    nullbackend::stop();
+    nullbackend::start(nullbackend::Options{});
+    vramSetBankA(VRAM_A_MAIN_BG);
+    volatile u16* mainBackground = (volatile u16*)0x06000000;
+    mainBackground[0] = 0xCAFE;
+    mainBackground[0xFFFF] = 0xF00D;
+    busWrite8(REG_VRAMCNT_A, VRAMCNT_ENABLE); // MST 0: bank A's own LCDC place
+    volatile u16* lcdc = (volatile u16*)0x06800000;
+    EXPECT_EQ(lcdc[0], 0xCAFE);
+    EXPECT_EQ(lcdc[0xFFFF], 0xF00D);
+    EXPECT_EQ(model::vramRead16(0x06000000), 0) << "nothing is mapped at the old place";
+}
+
 // What the test does at each frame and in each paused wait, and what it saw.
 struct Script {
     uint64_t pauseAtFrame = 0; // pause as this frame is presented
@@ -42,6 +61,7 @@ struct Script {
     uint64_t offAtFrame = 0; // present returns false at this frame
     std::vector<uint64_t> holds{}; // frame on show at each paused wait
     std::vector<uint64_t> blankAfter{}; // vertical blank count after each wait
+    std::vector<double> clockAfter{}; // the backend's clock after each wait
 };
 Script* script = nullptr;
 
@@ -96,6 +116,7 @@ protected:
             for (int i = 0; i < 100000; ++i) {
                 swiWaitForVBlank();
                 seen.blankAfter.push_back(model::vblankCount());
+                seen.clockAfter.push_back(nullbackend::clock());
             }
         } catch (const model::PoweredOff&) {
             return model::frameCount();
@@ -127,8 +148,13 @@ TEST_F(NullRun, PacedEveryWaitTakesOneBlankAndALateFrameSkipsBlanks)
     seen = Script{.slowFrame = 101, .slowFrameSeconds = 1.0};
     run(true, 120);
     ASSERT_EQ(seen.blankAfter.size(), 119u);
-    for (uint64_t k = 1; k <= 100; ++k)
+    // The DS's frame: 355 dots by 263 lines, a dot every 6 cycles of its
+    // 33.513982 MHz clock (the model keeps its rate to six figures).
+    const double dsFrameSeconds = 355.0 * 263 * 6 / 33513982;
+    for (uint64_t k = 1; k <= 100; ++k) {
         ASSERT_EQ(seen.blankAfter[k - 1], k) << "wait " << k;
+        ASSERT_NEAR(seen.clockAfter[k - 1], k * dsFrameSeconds, 1e-6) << "wait " << k;
+    }
     // Frame 101 took a second: its wait ends at the first blank after it.
     const uint64_t late = model::nextVBlankAfter(model::vblankStart(100) + 1.0);
     EXPECT_EQ(seen.blankAfter[100], late);

@@ -11,6 +11,7 @@
 #include "rotated/runs.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -54,6 +55,55 @@ inline __attribute__((always_inline)) void copyRow(u16* dest, const u16* source,
     }
     std::memcpy(&chunk, source + count - 16, sizeof chunk);
     std::memcpy(dest + count - 16, &chunk, sizeof chunk);
+}
+
+// Puts back columns 0 to first - 1 and last + 1 to width - 1 of a row of
+// at least 16, in chunks of 16 that stay inside the row but may cover
+// columns from first to last too.
+inline __attribute__((always_inline)) void copyEnds(u16* dest, const u16* source, int width,
+                                                    int first, int last)
+{
+    typedef u16 Chunk __attribute__((vector_size(32)));
+    Chunk chunk;
+    for (int i = 0; i < first; i += 16) {
+        const int at = std::min(i, width - 16);
+        std::memcpy(&chunk, source + at, sizeof chunk);
+        std::memcpy(dest + at, &chunk, sizeof chunk);
+    }
+    for (int end = width; end > last + 1; end -= 16) {
+        const int at = std::max(end - 16, 0);
+        std::memcpy(&chunk, source + at, sizeof chunk);
+        std::memcpy(dest + at, &chunk, sizeof chunk);
+    }
+}
+
+// Puts back the background of one row of the box, whose picture span is
+// `span`. False when no picture pixel of the row is to be drawn: the span is
+// empty, or the row is row 0 of the screen, whose picture pixels are left
+// alone; otherwise `first` is the run's first column to draw, past column 0
+// of the screen.
+inline __attribute__((always_inline)) bool putBackground(u16* dest, const u16* source, int width,
+                                                         Span span, int firstColumn, int screenRow,
+                                                         int* first)
+{
+    if (span.first > span.last) {
+        if (width >= 16)
+            copyRow(dest, source, width);
+        else
+            copyPixels(dest, source, width);
+        return false;
+    }
+    *first = span.first + (firstColumn + span.first == 0);
+    if (*first == span.first && screenRow != 0 && width >= 16) {
+        // The picture run overwrites whatever lies under it, so each
+        // background run is put back in whole chunks that may reach into
+        // it: fewer chunks than the whole row, none of them partial.
+        copyEnds(dest, source, width, span.first, span.last);
+    } else {
+        copyPixels(dest, source, span.first);
+        copyPixels(dest + span.last + 1, source + span.last + 1, width - 1 - span.last);
+    }
+    return screenRow != 0;
 }
 
 struct ColumnProducts {
@@ -153,8 +203,8 @@ gatherPictureAvx2(const u16* bitmap, const Words8* elements, __m128i highBit)
 {
     const Pairs4 pairs = (Pairs4)*elements;
     const uint64_t p0 = pairs[0], p1 = pairs[1], p2 = pairs[2], p3 = pairs[3];
-    __m128i first = _mm_cvtsi32_si128(bitmap[(u32)p0]);
-    __m128i second = _mm_cvtsi32_si128(bitmap[(u32)p2]);
+    __m128i first = _mm_insert_epi16(highBit, bitmap[(u32)p0], 0);
+    __m128i second = _mm_insert_epi16(highBit, bitmap[(u32)p2], 0);
     first = _mm_insert_epi16(first, bitmap[p0 >> 32], 1);
     second = _mm_insert_epi16(second, bitmap[p2 >> 32], 1);
     first = _mm_insert_epi16(first, bitmap[(u32)p1], 2);
@@ -172,6 +222,7 @@ struct GroupSetup {
     u32 start, width; // the element number of turned-back (0, 0), and the step of a row
     __m128i baseX, baseY, widths, lastElement;
     Ints8 lengths; // elements below this are picture (at most 65536)
+    Elements16 lastElements; // lastElement in sixteen lanes
     __m128i highBit; // bit 15 of every lane
 };
 
@@ -188,6 +239,7 @@ inline __attribute__((always_inline)) GroupSetup startGroups(const RotatedCall& 
     const u32 last = c.pictureLength > 0xFFFF ? 0xFFFF : c.pictureLength - 1;
     g.lastElement = _mm_set1_epi16((short)last);
     g.lengths = (Ints8){} + (int)(last + 1);
+    g.lastElements = (Elements16){} + (u16)last;
     g.highBit = _mm_set1_epi16((short)0x8000);
     return g;
 }
@@ -235,47 +287,19 @@ putGroupAvx2(const GroupSetup& g, const Words8* elements, u16* dest, const u16* 
     _mm_storeu_si128((__m128i*)dest, pixels);
 }
 
-// Two groups, their tests joined: mostly every element of both is picture.
-inline __attribute__((always_inline)) void
-putTwoGroupsAvx2(const GroupSetup& g, const Words8* first, const Words8* second, u16* firstDest,
-                 const u16* firstSource, u16* secondDest, const u16* secondSource)
-{
-    const Ints8 both = ((Ints8)*first - g.lengths) & ((Ints8)*second - g.lengths);
-    const __m128 low = (__m128)__builtin_shufflevector(both, both, 0, 1, 2, 3);
-    const __m128 high = (__m128)__builtin_shufflevector(both, both, 4, 5, 6, 7);
-    if (__builtin_expect(_mm_movemask_ps(_mm_and_ps(low, high)) == 0xF, 1)) {
-        _mm_storeu_si128((__m128i*)firstDest, gatherPictureAvx2(g.bitmap, first, g.highBit));
-        _mm_storeu_si128((__m128i*)secondDest, gatherPictureAvx2(g.bitmap, second, g.highBit));
-    } else {
-        putGroupAvx2(g, first, firstDest, firstSource);
-        putGroupAvx2(g, second, secondDest, secondSource);
-    }
-}
-
 // Two groups of eight.
-template <bool sumsFit16, bool avx2>
+template <bool sumsFit16>
 inline __attribute__((always_inline)) void
 drawTwoGroups(const GroupSetup& g, const float* columnCosine, const float* columnSine,
               float rowSine, float rowCosine, int at, int next, u16* dest, const u16* source)
 {
-    if constexpr (avx2) {
-        Words8 first, second;
-        turnedBackElementsAvx2(columnCosine + at, columnSine + at, rowSine, rowCosine, g.start,
-                               g.width, &first);
-        turnedBackElementsAvx2(columnCosine + next, columnSine + next, rowSine, rowCosine, g.start,
-                               g.width, &second);
-        putTwoGroupsAvx2(g, &first, &second, dest + at, source + at, dest + next, source + next);
-    } else {
-        const __m128 rowSines = _mm_set1_ps(rowSine), rowCosines = _mm_set1_ps(rowCosine);
-        const __m128i first =
-            turnedBackElements(columnCosine + at, columnSine + at, rowSines, rowCosines, g.baseX,
-                               g.baseY, g.widths, sumsFit16);
-        const __m128i second =
-            turnedBackElements(columnCosine + next, columnSine + next, rowSines, rowCosines,
-                               g.baseX, g.baseY, g.widths, sumsFit16);
-        putGroup(g, first, dest + at, source + at);
-        putGroup(g, second, dest + next, source + next);
-    }
+    const __m128 rowSines = _mm_set1_ps(rowSine), rowCosines = _mm_set1_ps(rowCosine);
+    const __m128i first = turnedBackElements(columnCosine + at, columnSine + at, rowSines,
+                                             rowCosines, g.baseX, g.baseY, g.widths, sumsFit16);
+    const __m128i second = turnedBackElements(columnCosine + next, columnSine + next, rowSines,
+                                              rowCosines, g.baseX, g.baseY, g.widths, sumsFit16);
+    putGroup(g, first, dest + at, source + at);
+    putGroup(g, second, dest + next, source + next);
 }
 
 // Sixteen pixels at a time, the element numbers of both groups of eight
@@ -283,39 +307,31 @@ drawTwoGroups(const GroupSetup& g, const float* columnCosine, const float* colum
 // products to a stored pixel of one group overlaps the other's. The last
 // group is moved left to end with the run; columns it shares with the
 // group before get the same values again. A run of at least eight pixels.
-template <bool sumsFit16, bool avx2>
+template <bool sumsFit16>
 inline __attribute__((always_inline)) void
 drawPictureGroups(const GroupSetup& g, const float* columnCosine, const float* columnSine,
                   float rowSine, float rowCosine, int count, u16* dest, const u16* source)
 {
     int i = 0;
     for (; i + 16 <= count; i += 16)
-        drawTwoGroups<sumsFit16, avx2>(g, columnCosine, columnSine, rowSine, rowCosine, i, i + 8,
-                                       dest, source);
+        drawTwoGroups<sumsFit16>(g, columnCosine, columnSine, rowSine, rowCosine, i, i + 8, dest,
+                                 source);
     if (i + 8 < count) {
-        drawTwoGroups<sumsFit16, avx2>(g, columnCosine, columnSine, rowSine, rowCosine, i,
-                                       count - 8, dest, source);
+        drawTwoGroups<sumsFit16>(g, columnCosine, columnSine, rowSine, rowCosine, i, count - 8,
+                                 dest, source);
     } else if (i < count) {
         const int at = count - 8;
-        if constexpr (avx2) {
-            Words8 elements;
-            turnedBackElementsAvx2(columnCosine + at, columnSine + at, rowSine, rowCosine, g.start,
-                                   g.width, &elements);
-            putGroupAvx2(g, &elements, dest + at, source + at);
-        } else {
-            putGroup(g,
-                     turnedBackElements(columnCosine + at, columnSine + at, _mm_set1_ps(rowSine),
-                                        _mm_set1_ps(rowCosine), g.baseX, g.baseY, g.widths,
-                                        sumsFit16),
-                     dest + at, source + at);
-        }
+        putGroup(g,
+                 turnedBackElements(columnCosine + at, columnSine + at, _mm_set1_ps(rowSine),
+                                    _mm_set1_ps(rowCosine), g.baseX, g.baseY, g.widths, sumsFit16),
+                 dest + at, source + at);
     }
 }
 
 // The rows of a convex outline, one span each: background, picture,
 // background. Picture pixels in column 0 or row 0 are left alone. (A
 // convex outline has an area, so the picture has pixels to read.)
-template <bool sumsFit16, bool avx2>
+template <bool sumsFit16>
 inline __attribute__((always_inline)) void
 drawConvexRowsIn(const RotatedCall& c, const ColumnProducts& columns, const Span* spans)
 {
@@ -331,35 +347,15 @@ drawConvexRowsIn(const RotatedCall& c, const ColumnProducts& columns, const Span
         u16* dest = destination + start;
         const u16* source = background + start;
         const Span span = spans[r];
-        if (span.first > span.last) {
-            if (width >= 16)
-                copyRow(dest, source, width);
-            else
-                copyPixels(dest, source, width);
+        int first;
+        if (!putBackground(dest, source, width, span, firstColumn, firstRow + r, &first))
             continue;
-        }
-        if (firstRow + r == 0) {
-            copyPixels(dest, source, span.first);
-            copyPixels(dest + span.last + 1, source + span.last + 1, width - 1 - span.last);
-            continue;
-        }
-        const int first = span.first + (firstColumn + span.first == 0);
-        if (first == span.first && width >= 16) {
-            // The picture run overwrites whatever lies under it, so the whole
-            // row is put back first in long chunks of fixed work: cheaper
-            // than two runs whose lengths change every row and call.
-            copyRow(dest, source, width);
-        } else {
-            copyPixels(dest, source, span.first);
-            copyPixels(dest + span.last + 1, source + span.last + 1, width - 1 - span.last);
-        }
         const int count = span.last + 1 - first;
         const float rowSine = (float)(top + r - cy) * sine;
         const float rowCosine = (float)(top + r - cy) * cosine;
         if (count >= 8) {
-            drawPictureGroups<sumsFit16, avx2>(g, columns.cosine + first, columns.sine + first,
-                                               rowSine, rowCosine, count, dest + first,
-                                               source + first);
+            drawPictureGroups<sumsFit16>(g, columns.cosine + first, columns.sine + first, rowSine,
+                                         rowCosine, count, dest + first, source + first);
         } else {
             for (int i = first; i <= span.last; i++)
                 putTurnedBack(c, columns.cosine[i], columns.sine[i], rowSine, rowCosine, dest + i,
@@ -382,15 +378,94 @@ void drawConvexRowsSse2(const RotatedCall& c, const Span* spans)
     ColumnProducts columns;
     startColumns(c, &columns);
     if (sumsFit16Bits(c))
-        drawConvexRowsIn<true, false>(c, columns, spans);
+        drawConvexRowsIn<true>(c, columns, spans);
     else
-        drawConvexRowsIn<false, false>(c, columns, spans);
+        drawConvexRowsIn<false>(c, columns, spans);
+}
+
+// The AVX2 picture run: blocks of sixteen pixels, two groups of eight whose
+// element numbers are worked out and tested together.
+struct RunAvx2 {
+    const float *cosines, *sines; // the column products from the run's first column
+    float rowSine, rowCosine;
+    u16* dest;
+    const u16* source;
+};
+
+// The groups at columns `at` and `next` of the run. Mostly every element
+// of both is picture; one saturating subtraction tests all sixteen.
+inline __attribute__((always_inline, target("avx2"))) void
+drawBlockAvx2(const GroupSetup& g, const RunAvx2& run, int at, int next)
+{
+    Words8 first, second;
+    turnedBackElementsAvx2(run.cosines + at, run.sines + at, run.rowSine, run.rowCosine, g.start,
+                           g.width, &first);
+    turnedBackElementsAvx2(run.cosines + next, run.sines + next, run.rowSine, run.rowCosine,
+                           g.start, g.width, &second);
+    __m256i firstLanes, secondLanes;
+    std::memcpy(&firstLanes, &first, sizeof firstLanes);
+    std::memcpy(&secondLanes, &second, sizeof secondLanes);
+    const __m256i both = _mm256_packus_epi32(firstLanes, secondLanes);
+    const __m256i past = _mm256_subs_epu16(both, (__m256i)g.lastElements);
+    if (__builtin_expect(_mm256_testz_si256(past, past), 1)) {
+        _mm_storeu_si128((__m128i*)(run.dest + at),
+                         gatherPictureAvx2(g.bitmap, &first, g.highBit));
+        _mm_storeu_si128((__m128i*)(run.dest + next),
+                         gatherPictureAvx2(g.bitmap, &second, g.highBit));
+    } else {
+        putGroupAvx2(g, &first, run.dest + at, run.source + at);
+        putGroupAvx2(g, &second, run.dest + next, run.source + next);
+    }
+}
+
+// A run of at least eight pixels: blocks of sixteen, then the last group
+// or two moved left to end with the run; columns they share with the
+// blocks before get the same values again.
+inline __attribute__((always_inline, target("avx2"))) void
+drawRunAvx2(const GroupSetup& g, const RunAvx2& run, int count)
+{
+    int i = 0;
+    for (; i + 16 <= count; i += 16)
+        drawBlockAvx2(g, run, i, i + 8);
+    if (i + 8 < count) {
+        drawBlockAvx2(g, run, i, count - 8);
+    } else if (i < count) {
+        const int at = count - 8;
+        Words8 elements;
+        turnedBackElementsAvx2(run.cosines + at, run.sines + at, run.rowSine, run.rowCosine,
+                               g.start, g.width, &elements);
+        putGroupAvx2(g, &elements, run.dest + at, run.source + at);
+    }
 }
 
 __attribute__((target("avx2"))) void
 drawConvexRowsBuiltForAvx2(const RotatedCall& c, const ColumnProducts& columns, const Span* spans)
 {
-    drawConvexRowsIn<false, true>(c, columns, spans);
+    const GroupSetup g = startGroups(c);
+    const int width = c.right - c.left + 1, rows = c.bottom - c.top + 1;
+    const int firstColumn = c.bufferX + c.left, firstRow = c.bufferY + c.top;
+    const float sine = c.sine, cosine = c.cosine;
+    int dy = c.top - c.cy;
+    const int start = firstRow * 256 + firstColumn;
+    u16* dest = c.dest + start;
+    const u16* source = c.source + start;
+    for (int r = 0; r < rows; r++, dy++, dest += 256, source += 256) {
+        const Span span = spans[r];
+        int first;
+        if (!putBackground(dest, source, width, span, firstColumn, firstRow + r, &first))
+            continue;
+        const int count = span.last + 1 - first;
+        const float rowSine = (float)dy * sine, rowCosine = (float)dy * cosine;
+        if (count >= 8) {
+            const RunAvx2 run = {columns.cosine + first, columns.sine + first, rowSine, rowCosine,
+                                 dest + first,           source + first};
+            drawRunAvx2(g, run, count);
+        } else {
+            for (int i = first; i <= span.last; i++)
+                putTurnedBack(c, columns.cosine[i], columns.sine[i], rowSine, rowCosine, dest + i,
+                              source + i);
+        }
+    }
 }
 
 void drawConvexRowsAvx2(const RotatedCall& c, const Span* spans)
