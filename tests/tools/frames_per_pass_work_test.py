@@ -15,8 +15,8 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
 SCRIPT = Path(__file__).resolve().parents[2] / "scripts" / "ds-frames-per-pass"
 loader = importlib.machinery.SourceFileLoader("ds_frames_per_pass", str(SCRIPT))
-spec = importlib.util.spec_from_loader(loader.name, loader)
-script = importlib.util.module_from_spec(spec)
+module_loading = importlib.util.spec_from_loader(loader.name, loader)
+script = importlib.util.module_from_spec(module_loading)
 loader.exec_module(script)
 
 
