@@ -48,6 +48,7 @@ struct QuickSteps {
     u32 limitBytes; // the picture's plain elements, in bytes
     u32 stepX, stepY; // the fractions' steps
     uintptr_t unitX, unitY; // 2 and twice the width in bytes, negated as above
+    const u8* nearBuckets; // the assembly's: nearBuckets() of the steps
 };
 
 #if defined(DSSPIN_PLAIN_PIXELS_IN_ASSEMBLY)
@@ -339,9 +340,34 @@ __attribute__((noinline)) u16* putPixels(const QuickSteps& q, uintptr_t at, u32 
 
 #if defined(DSSPIN_PLAIN_PIXELS_IN_ASSEMBLY)
 static_assert(offsetof(QuickSteps, stepX) == 8 && offsetof(QuickSteps, stepY) == 12 &&
-                  offsetof(QuickSteps, unitY) == 20 && sizeof(Piece) == 8 &&
-                  offsetof(Piece, correction) == 4,
+                  offsetof(QuickSteps, unitY) == 20 && offsetof(QuickSteps, nearBuckets) == 24 &&
+                  sizeof(Piece) == 8 && offsetof(Piece, correction) == 4,
               "stepped_pixels.S reads these fields at these offsets");
+
+// The assembly's blocks of eight pixels go untested where neither starting
+// fraction can come within the margin in the block. For each bucket of a
+// fraction's top 8 bits, bit 0 set where no X fraction in it can, stepping
+// by stepX, bit 1 the same for Y (the block's test takes both with one
+// shift). Pixel k of a block meets the near zone [0, kNearLimit) exactly
+// when its starting fraction lies in [-k step, -k step + kNearLimit): a
+// range narrower than a bucket, so in one bucket or two.
+constexpr int kBlockPixels = 8;
+__attribute__((section(".dtcm_bss"))) u8 nearBucketTable[256];
+
+__attribute__((noinline)) const u8* nearBuckets(u32 stepX, u32 stepY)
+{
+    static_assert(kNearLimit <= 1u << 24, "a near range spans at most two buckets");
+    std::memset(nearBucketTable, 3, sizeof nearBucketTable);
+#pragma GCC unroll 1
+    for (int k = 0; k < kBlockPixels; k++) {
+        const u32 fromX = 0 - k * stepX, fromY = 0 - k * stepY;
+        nearBucketTable[fromX >> 24] &= ~1u;
+        nearBucketTable[(fromX + kNearLimit - 1) >> 24] &= ~1u;
+        nearBucketTable[fromY >> 24] &= ~2u;
+        nearBucketTable[(fromY + kNearLimit - 1) >> 24] &= ~2u;
+    }
+    return nearBucketTable;
+}
 #endif
 
 // floor(n / d) for n < 2^31 and d from 1 to 2^22, from `inverse` =
@@ -589,6 +615,11 @@ __attribute__((noinline)) void drawSteppedRows(const RotatedCall& c, const Span*
     s.quick.stepY = (u32)s.stepY << (32 - kFraction);
     s.quick.unitX = (uintptr_t)(wholeX > 0 ? -2 : 2);
     s.quick.unitY = (uintptr_t)(wholeY > 0 ? -2 * (intptr_t)s.width : 2 * (intptr_t)s.width);
+#if defined(DSSPIN_PLAIN_PIXELS_IN_ASSEMBLY)
+    s.quick.nearBuckets = nearBuckets(s.quick.stepX, s.quick.stepY);
+#else
+    s.quick.nearBuckets = nullptr;
+#endif
     if (wholeX != 0) {
         s.putChecked = wholeY != 0 ? putPixels<true, true, true> : putPixels<true, true, false>;
 #if defined(DSSPIN_PLAIN_PIXELS_IN_ASSEMBLY)

@@ -13,11 +13,16 @@
 @ carries) or falling (2 taken off where it does not carry), Y alike with
 @ the unit of q. A turn whose column steps by exactly +1 is not for these.
 @
+@ A pixel within the margin is rare: a block of eight is put with no test
+@ of its pixels where q's table of fraction buckets says that neither
+@ starting fraction's bucket (its top 8 bits) can reach one in the block's
+@ eight steps, and pixel by pixel otherwise.
+@
 @ Registers: r0 dest, r1 at, r2 and r3 the fractions, r4-r7 a block's
 @ words, r8 each pair's second pixel, r9 and r10 the fractions' steps, r11
 @ the row's unit (negated where Y falls), r12 the piece's end, then its
 @ blocks left; lr 0x80008000 (each pixel shown). The pieces' pointer lives
-@ in the argument's own stack slot.
+@ in the argument's own stack slot, the buckets' table in dest's.
 
         .syntax unified
         .arm
@@ -26,20 +31,25 @@
         .equ STEP_X, 8
         .equ STEP_Y, 12
         .equ UNIT_Y, 20
+        .equ NEAR_BUCKETS, 24
         .equ PIECE_END, 0
         .equ PIECE_CORRECTION, 4
         .equ PIECE_SIZE, 8
         .equ NEAR_LIMIT, 0x100000 @ kNearLimit: twice the margin, in the top bits
         .equ SAVED, 36            @ bytes pushed: r4-r11, lr
         .equ DEST, SAVED
+        .equ BUCKETS, DEST        @ dest's slot, once dest is read
         .equ PIECES, SAVED + 4
 
 @ The next pixel into \reg, stepping on; to \stop where the quick way
-@ cannot put it (either fraction within the margin).
+@ cannot put it (either fraction within the margin). With no \stop, a
+@ pixel known to be clear of the margin, untested.
 .macro TAKE reg, stop, fallsX, fallsY
+.ifnb \stop
         cmp     r2, #NEAR_LIMIT
         cmphs   r3, #NEAR_LIMIT
         blo     \stop
+.endif
         ldrh    \reg, [r1]
         adds    r2, r2, r9
 .if \fallsX
@@ -56,7 +66,8 @@
 .endm
 
 @ Two pixels into \reg as one word of video memory, each shown; to
-@ \stopFirst or \stopSecond where the first or the second cannot be put.
+@ \stopFirst or \stopSecond where the first or the second cannot be put
+@ (untested with neither).
 .macro PAIR reg, stopFirst, stopSecond, fallsX, fallsY
         TAKE    \reg, \stopFirst, \fallsX, \fallsY
         TAKE    r8, \stopSecond, \fallsX, \fallsY
@@ -77,7 +88,9 @@
 .if \fallsY
         rsb     r11, r11, #0
 .endif
+        ldr     r4, [r0, #NEAR_BUCKETS]
         ldr     r0, [sp, #DEST]
+        str     r4, [sp, #BUCKETS]
         ldr     r12, [sp, #PIECES]
         mov     lr, #0x80000000
         orr     lr, lr, #0x8000
@@ -100,10 +113,17 @@
         movs    r12, r12, lsr #4
         beq     .Lrest\@
 .Lblock\@:
-        PAIR    r4, .Lstop0\@, .Lstop1\@, \fallsX, \fallsY
-        PAIR    r5, .Lstop2\@, .Lstop3\@, \fallsX, \fallsY
-        PAIR    r6, .Lstop4\@, .Lstop5\@, \fallsX, \fallsY
-        PAIR    r7, .Lstop6\@, .Lstop7\@, \fallsX, \fallsY
+        @ Both starting fractions' buckets clean: the block needs no test.
+        ldr     r6, [sp, #BUCKETS]
+        ldrb    r7, [r6, r2, lsr #24]
+        ldrb    r6, [r6, r3, lsr #24]
+        @ Bit 0 of X's (X clean) and bit 1 of Y's (Y clean).
+        ands    r6, r7, r6, lsr #1
+        beq     .Ltested\@
+        PAIR    r4, , , \fallsX, \fallsY
+        PAIR    r5, , , \fallsX, \fallsY
+        PAIR    r6, , , \fallsX, \fallsY
+        PAIR    r7, , , \fallsX, \fallsY
         @ One block store: video memory takes a block's later words faster.
         stmia   r0!, {r4-r7}
         subs    r12, r12, #1
@@ -161,6 +181,16 @@
         strh    r4, [r0], #2
 .Lstop0\@:
         pop     {r4-r11, pc}
+        @ A block that may meet a pixel within the margin: tested pixel by pixel.
+.Ltested\@:
+        PAIR    r4, .Lstop0\@, .Lstop1\@, \fallsX, \fallsY
+        PAIR    r5, .Lstop2\@, .Lstop3\@, \fallsX, \fallsY
+        PAIR    r6, .Lstop4\@, .Lstop5\@, \fallsX, \fallsY
+        PAIR    r7, .Lstop6\@, .Lstop7\@, \fallsX, \fallsY
+        stmia   r0!, {r4-r7}
+        subs    r12, r12, #1
+        bne     .Lblock\@
+        b       .Lrest\@
         .size   \name, . - \name
 .endm
 
