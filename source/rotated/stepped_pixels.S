@@ -75,6 +75,17 @@
         orr     \reg, \reg, lr
 .endm
 
+@ To \tested unless the buckets of both fractions are clean, so that the
+@ next eight pixels need no test (r6 and r7 taken for the look-up).
+.macro UNLESS_CLEAN tested
+        ldr     r6, [sp, #BUCKETS]
+        ldrb    r7, [r6, r2, lsr #24]
+        ldrb    r6, [r6, r3, lsr #24]
+        @ Bit 0 of X's (X clean) and bit 1 of Y's (Y clean).
+        ands    r6, r7, r6, lsr #1
+        beq     \tested
+.endm
+
 .macro PUT_PLAIN name, fallsX, fallsY
         .section .text.\name, "ax", %progbits
         .global \name
@@ -113,13 +124,7 @@
         movs    r12, r12, lsr #4
         beq     .Lrest\@
 .Lblock\@:
-        @ Both starting fractions' buckets clean: the block needs no test.
-        ldr     r6, [sp, #BUCKETS]
-        ldrb    r7, [r6, r2, lsr #24]
-        ldrb    r6, [r6, r3, lsr #24]
-        @ Bit 0 of X's (X clean) and bit 1 of Y's (Y clean).
-        ands    r6, r7, r6, lsr #1
-        beq     .Ltested\@
+        UNLESS_CLEAN .Ltested\@
         PAIR    r4, , , \fallsX, \fallsY
         PAIR    r5, , , \fallsX, \fallsY
         PAIR    r6, , , \fallsX, \fallsY
@@ -129,10 +134,34 @@
         subs    r12, r12, #1
         bne     .Lblock\@
 .Lrest\@:
-        @ Fewer than eight left: pairs, then a lone pixel.
+        @ Fewer than eight left: pairs, then a lone pixel; untested where
+        @ the buckets allow, the pairs in one block store.
         ldr     r12, [sp, #PIECES]
         ldr     r12, [r12, #PIECE_END]
         sub     r12, r12, r0
+        cmp     r12, #4
+        blt     4f
+        UNLESS_CLEAN 3f
+        cmp     r12, #8
+        blt     8f
+        cmp     r12, #12
+        blt     7f
+        PAIR    r4, , , \fallsX, \fallsY
+7:      PAIR    r5, , , \fallsX, \fallsY
+8:      PAIR    r6, , , \fallsX, \fallsY
+        cmp     r12, #8
+        blt     9f
+        cmp     r12, #12
+        stmiage r0!, {r4-r6}
+        stmialt r0!, {r5, r6}
+        b       10f
+9:      str     r6, [r0], #4
+10:     tst     r12, #2
+        beq     5f
+        TAKE    r4, , \fallsX, \fallsY
+        orr     r4, r4, #0x8000
+        strh    r4, [r0], #2
+        b       5f
 3:      cmp     r12, #4
         blt     4f
         PAIR    r4, .Lstop0\@, .Lstop1\@, \fallsX, \fallsY
