@@ -16,6 +16,7 @@
 // Positions whose element lies past the picture show the background.
 #include "rotated/fixed_sums.h"
 #include "rotated/kernel.h"
+#include "rotated/near_buckets.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -344,28 +345,15 @@ static_assert(offsetof(QuickSteps, stepX) == 8 && offsetof(QuickSteps, stepY) ==
                   sizeof(Piece) == 8 && offsetof(Piece, correction) == 4,
               "stepped_pixels.S reads these fields at these offsets");
 
-// The assembly's blocks of eight pixels go untested where neither starting
-// fraction can come within the margin in the block. For each bucket of a
-// fraction's top 8 bits, bit 0 set where no X fraction in it can, stepping
-// by stepX, bit 1 the same for Y (the block's test takes both with one
-// shift). Pixel k of a block meets the near zone [0, kNearLimit) exactly
-// when its starting fraction lies in [-k step, -k step + kNearLimit): a
-// range narrower than a bucket, so in one bucket or two.
-constexpr int kBlockPixels = 8;
+// The assembly's table of fraction buckets (near_buckets.h), in the data
+// TCM, which it reads once a block.
 __attribute__((section(".dtcm_bss"))) u8 nearBucketTable[256];
 
 __attribute__((noinline)) const u8* nearBuckets(u32 stepX, u32 stepY)
 {
-    static_assert(kNearLimit <= 1u << 24, "a near range spans at most two buckets");
-    std::memset(nearBucketTable, 3, sizeof nearBucketTable);
-#pragma GCC unroll 1
-    for (int k = 0; k < kBlockPixels; k++) {
-        const u32 fromX = 0 - k * stepX, fromY = 0 - k * stepY;
-        nearBucketTable[fromX >> 24] &= ~1u;
-        nearBucketTable[(fromX + kNearLimit - 1) >> 24] &= ~1u;
-        nearBucketTable[fromY >> 24] &= ~2u;
-        nearBucketTable[(fromY + kNearLimit - 1) >> 24] &= ~2u;
-    }
+    static_assert(kNearLimit <= 1u << near_buckets::kBucketShift,
+                  "a near zone no wider than a bucket");
+    near_buckets::fill(nearBucketTable, stepX, stepY, kNearLimit);
     return nearBucketTable;
 }
 #endif

@@ -14,9 +14,9 @@
 @ the unit of q. A turn whose column steps by exactly +1 is not for these.
 @
 @ A pixel within the margin is rare: a block of eight is put with no test
-@ of its pixels where q's table of fraction buckets says that neither
-@ starting fraction's bucket (its top 8 bits) can reach one in the block's
-@ eight steps, and pixel by pixel otherwise.
+@ of its pixels where q's table of fraction buckets (near_buckets.h) says
+@ that neither starting fraction's bucket (its top 8 bits) can reach one
+@ in the block's eight steps, and pixel by pixel otherwise.
 @
 @ Registers: r0 dest, r1 at, r2 and r3 the fractions, r4-r7 a block's
 @ words, r8 each pair's second pixel, r9 and r10 the fractions' steps, r11
