@@ -20,8 +20,8 @@
 @
 @ Registers: r0 dest, r1 at, r2 and r3 the fractions, r4-r7 a block's
 @ words, r8 each pair's second pixel, r9 and r10 the fractions' steps, r11
-@ the row's unit (negated where Y falls), r12 the piece's end, then its
-@ blocks left; lr 0x80008000 (each pixel shown). The pieces' pointer lives
+@ the row's unit (negated where Y falls), r12 the piece's end, then the
+@ bytes it has left; lr 0x80008000 (each pixel shown). The pieces' pointer lives
 @ in the argument's own stack slot, the buckets' table in dest's.
 
         .syntax unified
@@ -120,9 +120,11 @@
         TAKE    r4, .Lstop0\@, \fallsX, \fallsY
         orr     r4, r4, #0x8000
         strh    r4, [r0], #2
+        @ The piece's bytes left, less a block's: a block to put while not
+        @ negative.
 2:      sub     r12, r12, r0
-        movs    r12, r12, lsr #4
-        beq     .Lrest\@
+        subs    r12, r12, #16
+        blt     .Lrest\@
 .Lblock\@:
         UNLESS_CLEAN .Ltested\@
         PAIR    r4, , , \fallsX, \fallsY
@@ -131,14 +133,12 @@
         PAIR    r7, , , \fallsX, \fallsY
         @ One block store: video memory takes a block's later words faster.
         stmia   r0!, {r4-r7}
-        subs    r12, r12, #1
-        bne     .Lblock\@
+        subs    r12, r12, #16
+        bge     .Lblock\@
 .Lrest\@:
         @ Fewer than eight left: pairs, then a lone pixel; untested where
         @ the buckets allow, the pairs in one block store.
-        ldr     r12, [sp, #PIECES]
-        ldr     r12, [r12, #PIECE_END]
-        sub     r12, r12, r0
+        add     r12, r12, #16
         cmp     r12, #4
         blt     4f
         UNLESS_CLEAN 3f
@@ -217,8 +217,8 @@
         PAIR    r6, .Lstop4\@, .Lstop5\@, \fallsX, \fallsY
         PAIR    r7, .Lstop6\@, .Lstop7\@, \fallsX, \fallsY
         stmia   r0!, {r4-r7}
-        subs    r12, r12, #1
-        bne     .Lblock\@
+        subs    r12, r12, #16
+        bge     .Lblock\@
         b       .Lrest\@
         .size   \name, . - \name
 .endm
