@@ -59,6 +59,41 @@ PutPixels putPlainRisingRising, putPlainRisingFalling, putPlainFallingRising,
     putPlainFallingFalling;
 #endif
 
+// The rows of one call: what the row loop in C++ reads, and what the one in
+// ARM assembly on the DS (stepped_rows.S) reads and steps. That one puts
+// back each row's background and draws the rows whose picture run stays in
+// the picture and starts on a pixel the stepped values decide; `rest`
+// draws any other run, or the rest of one from the pixel where the quick
+// way stopped (`from`).
+struct Rows {
+    int64_t rowX, rowY; // this row's values at the box's left column, in units of 2^-40
+    int64_t sine, cosine; // their steps from row to row
+    const Span* spans; // this row's
+    u16* dest; // this row's first position of the box
+    intptr_t sourceOffset; // the background's address less dest's, in bytes
+    int rowsLeft; // this row's and those below it
+    int width; // of the box
+    int skippedLeft; // rowsLeft at the row whose picture pixels are left alone
+    int screenLeft; // the box's left column on the screen
+    int32_t stepX, stepY;
+    int32_t columnsLow;
+    u32 columnsRange;
+    int32_t rowsLow;
+    u32 rowsRange;
+    u32 pictureWidth, start, limit;
+    u32 inverseX, inverseY; // floor(2^32 / |step|), which holds in 32 bits
+    u32 pastChangeX, pastChangeY;
+    uintptr_t bitmap;
+    const QuickSteps* quick;
+    u16* (*put)(const QuickSteps&, uintptr_t, u32, u32, u16*, const Piece*);
+    void (*rest)(const Rows&, int first, int count, int from);
+    const void* stepper;
+    int rows, topRow, leftColumn;
+};
+#if defined(DSSPIN_ROWS_IN_ASSEMBLY)
+void drawRows(Rows& rows);
+#endif
+
 } // namespace stepped
 
 namespace {
@@ -365,9 +400,10 @@ int signKept(int32_t v, int32_t step, uint64_t inverse, int count)
 }
 
 // The picture run of one row, in pieces where neither value changes sign.
+// The run's pixels before `from` are drawn already.
 template <bool checked, bool quarterTurn>
 void drawRun(const Stepper& s, Walk walk, int column, int row, int count, u16* dest,
-             const u16* source)
+             const u16* source, int from = 0)
 {
     // Whole values truncate as their floors, whatever their sign.
     Piece pieces[4];
@@ -399,7 +435,7 @@ void drawRun(const Stepper& s, Walk walk, int column, int row, int count, u16* d
     // kept at one half, which no step moves.
     const u32 half = quarterTurn ? 1u << 31 : 0;
     const auto put = checked ? s.putChecked : s.putPlain;
-    int i = 0;
+    int i = from;
     for (;;) {
         Walk here = {walk.x + i * s.stepX, walk.y + i * s.stepY};
         u32 element = elementAt<quarterTurn>(s, here.x, here.y);
@@ -462,6 +498,43 @@ bool steppedValuesReach(const RotatedCall& c)
     };
     return within(c.left - c.cx, c.right - c.cx) && within(c.top - c.cy, c.bottom - c.cy);
 }
+
+#if defined(DSSPIN_ROWS_IN_ASSEMBLY)
+// The runs the row loop in assembly leaves to C++: `first` and `count` as
+// the row loop in C++ works them out, the pixels before `from` drawn.
+void drawRunOfRow(const stepped::Rows& p, int first, int count, int from)
+{
+    const Stepper& s = *static_cast<const Stepper*>(p.stepper);
+    const Walk walk = {(int32_t)(p.rowX >> (40 - kFraction)) + first * s.stepX + kMargin,
+                       (int32_t)(p.rowY >> (40 - kFraction)) + first * s.stepY + kMargin};
+    u16* const dest = p.dest + first;
+    const u16* const source = (const u16*)((uintptr_t)dest + (uintptr_t)p.sourceOffset);
+    const int row = p.topRow + (p.rows - p.rowsLeft), column = p.leftColumn + first;
+    if (runInPicture(s, walk, count))
+        drawRun<false, false>(s, walk, column, row, count, dest, source, from);
+    else
+        drawRun<true, false>(s, walk, column, row, count, dest, source, from);
+}
+
+// stepped_rows.S reads these fields at these offsets, and these constants.
+#define DSSPIN_AT(field, offset) offsetof(stepped::Rows, field) == offset
+static_assert(DSSPIN_AT(rowX, 0) && DSSPIN_AT(rowY, 8) && DSSPIN_AT(sine, 16) &&
+                  DSSPIN_AT(cosine, 24) && DSSPIN_AT(spans, 32) && DSSPIN_AT(dest, 36) &&
+                  DSSPIN_AT(sourceOffset, 40) && DSSPIN_AT(rowsLeft, 44) && DSSPIN_AT(width, 48) &&
+                  DSSPIN_AT(skippedLeft, 52) && DSSPIN_AT(screenLeft, 56) &&
+                  DSSPIN_AT(stepX, 60) && DSSPIN_AT(stepY, 64) && DSSPIN_AT(columnsLow, 68) &&
+                  DSSPIN_AT(columnsRange, 72) && DSSPIN_AT(rowsLow, 76) &&
+                  DSSPIN_AT(rowsRange, 80) && DSSPIN_AT(pictureWidth, 84) &&
+                  DSSPIN_AT(start, 88) && DSSPIN_AT(limit, 92) && DSSPIN_AT(inverseX, 96) &&
+                  DSSPIN_AT(inverseY, 100) && DSSPIN_AT(pastChangeX, 104) &&
+                  DSSPIN_AT(pastChangeY, 108) && DSSPIN_AT(bitmap, 112) && DSSPIN_AT(quick, 116) &&
+                  DSSPIN_AT(put, 120) && DSSPIN_AT(rest, 124),
+              "stepped_rows.S reads the rows' fields at these offsets");
+#undef DSSPIN_AT
+static_assert(sizeof(Span) == 8 && offsetof(Span, first) == 0 && offsetof(Span, last) == 4 &&
+                  kMargin == 512 && kNearLimit == 0x100000 && kFraction == 22,
+              "stepped_rows.S reads the spans so and steps the values so");
+#endif
 
 // `words` words from `source` to `dest` as one block load and one block
 // store on the DS: video memory takes the words of a block after the first
@@ -550,6 +623,49 @@ void copyBackground(u16* dest, const u16* source, int count)
         dest[count - 1] = source[count - 1];
 }
 
+// The rows in C++, p's fields taken into values of their own: the
+// background's stores may alias them.
+__attribute__((noinline)) void drawRowsInCpp(const Stepper& s, const stepped::Rows& p,
+                                             bool quarterTurn)
+{
+    const int32_t raise = quarterTurn ? 0 : kMargin;
+    int64_t rowX = p.rowX, rowY = p.rowY;
+    const int64_t sine = p.sine, cosine = p.cosine;
+    const int rows = p.rows, skippedRow = p.rows - p.skippedLeft, width = p.width;
+    const int topRow = p.topRow, leftColumn = p.leftColumn, screenLeft = p.screenLeft;
+    const Span* const spans = p.spans;
+    u16* dest = p.dest;
+    const u16* source = (const u16*)((uintptr_t)dest + (uintptr_t)p.sourceOffset);
+    for (int r = 0; r < rows; r++, rowX += sine, rowY += cosine, dest += 256, source += 256) {
+        const Span span = spans[r];
+        if (span.first > span.last) {
+            copyBackground(dest, source, width);
+            continue;
+        }
+        copyBackground(dest, source, span.first);
+        copyBackground(dest + span.last + 1, source + span.last + 1, width - 1 - span.last);
+        if (r == skippedRow)
+            continue;
+        const int first = span.first + (screenLeft + span.first == 0);
+        const int count = span.last + 1 - first;
+        if (count <= 0)
+            continue;
+        const int row = topRow + r;
+        const Walk walk = {(int32_t)(rowX >> (40 - kFraction)) + first * s.stepX + raise,
+                           (int32_t)(rowY >> (40 - kFraction)) + first * s.stepY + raise};
+        const int column = leftColumn + first;
+        const bool inPicture = runInPicture(s, walk, count);
+        if (quarterTurn && inPicture)
+            drawRun<false, true>(s, walk, column, row, count, dest + first, source + first);
+        else if (quarterTurn)
+            drawRun<true, true>(s, walk, column, row, count, dest + first, source + first);
+        else if (inPicture)
+            drawRun<false, false>(s, walk, column, row, count, dest + first, source + first);
+        else
+            drawRun<true, false>(s, walk, column, row, count, dest + first, source + first);
+    }
+}
+
 // One span a row: background, picture, background. Picture pixels in
 // column 0 or row 0 are left alone, as the screen test asks. Needs the
 // stepped values to reach the whole box.
@@ -609,54 +725,44 @@ __attribute__((noinline)) void drawSteppedRows(const RotatedCall& c, const Span*
 
     const bool quarterTurn = (c.sine == 0 && (c.cosine == 1 || c.cosine == -1)) ||
                              (c.cosine == 0 && (c.sine == 1 || c.sine == -1));
-    const int32_t raise = quarterTurn ? 0 : kMargin;
     // Each row's values at the box's left column, exactly in units of
     // 2^-40; a run starts that many columns' steps on from them.
     const int64_t left = c.left - c.cx, top = c.top - c.cy;
-    int64_t rowX = left * s.cosine + top * s.sine, rowY = top * s.cosine - left * s.sine;
-    const int width = c.right - c.left + 1;
+    stepped::Rows p;
+    p.rowX = left * s.cosine + top * s.sine, p.rowY = top * s.cosine - left * s.sine;
+    p.sine = s.sine, p.cosine = s.cosine;
     // The call's values the rows need, read once: the background's stores
     // may alias them.
-    const int rows = c.bottom - c.top + 1, skippedRow = -c.bufferY - c.top;
-    const int topRow = c.top, leftColumn = c.left, screenLeft = c.bufferX + c.left;
-    const int start = (c.bufferY + c.top) * 256 + screenLeft;
-    u16* dest = c.dest + start;
-    const u16* source = c.source + start;
-    for (int r = 0; r < rows; r++, rowX += s.sine, rowY += s.cosine, dest += 256, source += 256) {
-        const Span span = spans[r];
-        if (span.first > span.last) {
-            copyBackground(dest, source, width);
-            continue;
-        }
-        copyBackground(dest, source, span.first);
-        copyBackground(dest + span.last + 1, source + span.last + 1, width - 1 - span.last);
-        if (r == skippedRow)
-            continue;
-        const int first = span.first + (screenLeft + span.first == 0);
-        const int count = span.last + 1 - first;
-        if (count <= 0)
-            continue;
-        const int row = topRow + r;
-        const Walk walk = {(int32_t)(rowX >> (40 - kFraction)) + first * s.stepX + raise,
-                           (int32_t)(rowY >> (40 - kFraction)) + first * s.stepY + raise};
-        const int column = leftColumn + first;
-        const bool inPicture = runInPicture(s, walk, count);
-        if (quarterTurn && inPicture)
-            drawRun<false, true>(s, walk, column, row, count, dest + first, source + first);
-        else if (quarterTurn)
-            drawRun<true, true>(s, walk, column, row, count, dest + first, source + first);
-        else if (inPicture)
-            drawRun<false, false>(s, walk, column, row, count, dest + first, source + first);
-        else
-            drawRun<true, false>(s, walk, column, row, count, dest + first, source + first);
+    p.rows = c.bottom - c.top + 1, p.topRow = c.top, p.leftColumn = c.left;
+    p.rowsLeft = p.rows, p.skippedLeft = p.rows - (-c.bufferY - c.top);
+    p.width = c.right - c.left + 1, p.screenLeft = c.bufferX + c.left;
+    const int start = (c.bufferY + c.top) * 256 + p.screenLeft;
+    p.spans = spans, p.dest = c.dest + start;
+    p.sourceOffset = (intptr_t)((uintptr_t)(c.source + start) - (uintptr_t)p.dest);
+    p.stepX = s.stepX, p.stepY = s.stepY;
+    p.columnsLow = s.columns.low, p.columnsRange = s.columns.range;
+    p.rowsLow = s.rows.low, p.rowsRange = s.rows.range;
+    p.pictureWidth = s.width, p.start = s.start, p.limit = s.limit;
+    p.inverseX = (u32)s.inverseX, p.inverseY = (u32)s.inverseY;
+    p.pastChangeX = s.pastChangeX, p.pastChangeY = s.pastChangeY;
+    p.bitmap = s.quick.bitmap, p.quick = &s.quick, p.put = s.putPlain;
+    p.stepper = &s;
+#if defined(DSSPIN_ROWS_IN_ASSEMBLY)
+    // The loop in assembly takes the turns whose inverses hold in 32 bits.
+    if (!quarterTurn && s.inverseX >> 32 == 0 && s.inverseY >> 32 == 0) {
+        p.rest = drawRunOfRow;
+        stepped::drawRows(p);
+        return;
     }
+#endif
+    drawRowsInCpp(s, p, quarterTurn);
 }
 
 #if defined(DSSPIN_ROWS_ON_TCM_STACK)
 // The rows' own stack, in the data TCM. The program's stack is in main RAM,
 // which is written through: every register the rows' calls save and every
 // value they keep on the stack would be a store to main RAM, several a row.
-// The rows need about 450 bytes (their frames and the float formula's).
+// The rows need about 750 bytes (their frames and the float formula's).
 __attribute__((section(".dtcm_bss"), aligned(8))) u8 rowStack[1024];
 
 void drawRowsOnTcmStack(const RotatedCall& c, const Span* spans)

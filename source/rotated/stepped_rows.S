@@ -1,0 +1,340 @@
+@ The stepped kernel's row loop on the DS's ARM9 (ARMv5TE, ARM state), for
+@ turns that are not whole quarter turns: the loop of drawSteppedRows in
+@ stepped_kernel.cpp, to a plan that keeps a row's values in registers.
+@
+@ void stepped::drawRows(stepped::Rows& rows)
+@
+@ For each row of the box: its background on either side of its span put
+@ back in blocks of nine words, then its picture run. A run that stays in
+@ the picture and whose first pixel the stepped values decide goes straight
+@ to the quick way (rows.put), with its pieces where a value changes sign
+@ worked out here; any other run, and the rest of one where the quick way
+@ stopped, goes to rows.rest, in C++.
+@
+@ Registers: r11 the Rows, which hold the values stepped from row to row;
+@ the row's span, count and run in the frame below; r0-r10, r12 and lr for
+@ each row's work.
+
+        .syntax unified
+        .arm
+
+        @ Rows, as stepped_kernel.cpp lays them out.
+        .equ ROW_X, 0
+        .equ SPANS, 32
+        .equ DEST, 36
+        .equ SOURCE_OFFSET, 40
+        .equ ROWS_LEFT, 44
+        .equ WIDTH, 48
+        .equ SKIPPED_LEFT, 52
+        .equ SCREEN_LEFT, 56
+        .equ STEP_X, 60
+        .equ STEP_Y, 64
+        .equ COLUMNS_LOW, 68
+        .equ COLUMNS_RANGE, 72
+        .equ ROWS_LOW, 76
+        .equ ROWS_RANGE, 80
+        .equ PICTURE_WIDTH, 84
+        .equ START, 88
+        .equ LIMIT, 92
+        .equ INVERSE_X, 96
+        .equ INVERSE_Y, 100
+        .equ PAST_CHANGE_X, 104
+        .equ PAST_CHANGE_Y, 108
+        .equ BITMAP, 112
+        .equ QUICK, 116
+        .equ PUT, 120
+        .equ REST, 124
+        .equ MARGIN, 512          @ kMargin: 2^-13 in units of 2^-22
+        .equ NEAR_LIMIT, 0x100000 @ kNearLimit: twice the margin, in the top bits
+
+        @ The frame: the quick way's two stack arguments, its pieces (up to
+        @ four of eight bytes), the row's span and run.
+        .equ ARG_DEST, 0
+        .equ ARG_PIECES, 4
+        .equ PIECES, 8
+        .equ FIRST, 40
+        .equ LAST, 44
+        .equ COUNT, 48
+        .equ RUN_DEST, 52
+        .equ RUN_END, 56
+        .equ FRAME, 60            @ with the 36 bytes pushed, 8-byte aligned
+
+@ How many pixels from the raised value \v on keep its sign, stepping by
+@ \step (inverse: floor(2^32 / |step|), in the Rows at \inverse), given
+@ that the run's last pixel has the other sign: into \kept. \d and \n are
+@ scratch, \q too (not \n).
+.macro SIGN_KEPT kept, v, step, inverse, d, n, q
+        ldr     \q, [r11, #\inverse]
+        movs    \d, \step
+        rsbmi   \d, \d, #0                @ d = |step|
+        movs    \n, \v
+        rsbmi   \n, \v, #0
+        addmi   \n, \n, \d
+        submi   \n, \n, #1                @ v < 0: n = -v + d - 1
+        umull   \kept, \q, \n, \q         @ q = floor(n * inverse / 2^32)
+        add     \kept, \q, #1
+        mul     \kept, \d, \kept
+        cmp     \kept, \n
+        addls   \q, \q, #1                @ short by one where (q + 1) d <= n
+        cmp     \v, #0
+        addge   \q, \q, #1                @ v >= 0: q + 1
+        mov     \kept, \q
+.endm
+
+@ To .Lelsewhere unless the raised values \first and \last both lie from
+@ the Rows' \low on within its \range; r4, r5 and r10 scratch.
+.macro ENDS_WITHIN first, last, low, range
+        ldr     r4, [r11, #\low]
+        ldr     r5, [r11, #\range]
+        sub     r10, \first, r4
+        cmp     r10, r5
+        subls   r10, \last, r4
+        cmpls   r10, r5
+        bhi     .Lelsewhere
+.endm
+
+        .section .text.stepped_rows, "ax", %progbits
+        .global _ZN6dsspin6detail7stepped8drawRowsERNS1_4RowsE
+        .type   _ZN6dsspin6detail7stepped8drawRowsERNS1_4RowsE, %function
+        .p2align 2
+        @ dsspin::detail::stepped::drawRows(Rows&)
+_ZN6dsspin6detail7stepped8drawRowsERNS1_4RowsE:
+        push    {r4-r11, lr}
+        sub     sp, sp, #FRAME
+        mov     r11, r0
+        ldr     r0, [r11, #ROWS_LEFT]
+        cmp     r0, #0
+        ble     .Ldone
+.Lrow:
+        ldr     r4, [r11, #SPANS]
+        ldr     r0, [r11, #DEST]
+        ldmia   r4!, {r6, r7}             @ first, last
+        ldr     r1, [r11, #SOURCE_OFFSET]
+        str     r4, [r11, #SPANS]
+        add     r1, r0, r1
+        cmp     r6, r7
+        bgt     .Lempty
+        str     r6, [sp, #FIRST]
+        str     r7, [sp, #LAST]
+        mov     r2, r6
+        bl      copyBackground            @ left of the span
+        ldr     r7, [sp, #LAST]
+        ldr     r0, [r11, #DEST]
+        ldr     r1, [r11, #SOURCE_OFFSET]
+        ldr     r2, [r11, #WIDTH]
+        add     r0, r0, r7, lsl #1
+        add     r0, r0, #2
+        add     r1, r0, r1
+        sub     r2, r2, r7
+        sub     r2, r2, #1
+        bl      copyBackground            @ right of it
+
+        @ The picture run, but not in the row left alone, nor a pixel in
+        @ the screen's column 0.
+        ldr     r5, [r11, #ROWS_LEFT]
+        ldr     r3, [r11, #SKIPPED_LEFT]
+        ldr     r6, [sp, #FIRST]
+        ldr     r7, [sp, #LAST]
+        cmp     r5, r3
+        beq     .Lnext
+        ldr     r3, [r11, #SCREEN_LEFT]
+        cmn     r3, r6
+        addeq   r6, r6, #1
+        sub     r7, r7, r6
+        adds    r7, r7, #1                @ count
+        ble     .Lnext
+        str     r6, [sp, #FIRST]
+        str     r7, [sp, #COUNT]
+
+        @ The run's raised values at its first pixel (r0, r2) and its last
+        @ (r1, r3).
+        ldmia   r11, {r0-r3}              @ rowX, rowY
+        mov     r0, r0, lsr #18
+        orr     r0, r0, r1, lsl #14
+        mov     r2, r2, lsr #18
+        orr     r2, r2, r3, lsl #14
+        ldr     r8, [r11, #STEP_X]
+        ldr     r9, [r11, #STEP_Y]
+        mla     r0, r6, r8, r0
+        mla     r2, r6, r9, r2
+        add     r0, r0, #MARGIN
+        add     r2, r2, #MARGIN
+        sub     r3, r7, #1
+        mla     r1, r3, r8, r0
+        mla     r3, r9, r3, r2
+
+        @ Every element it can name plain picture: its ends within the
+        @ picture's columns and whole rows.
+        ENDS_WITHIN r0, r1, COLUMNS_LOW, COLUMNS_RANGE
+        ENDS_WITHIN r2, r3, ROWS_LOW, ROWS_RANGE
+
+        @ Its first pixel decided by the stepped values: the fractions in
+        @ the top bits (r4, r5) not within the margin of a whole number.
+        mov     r4, r0, lsl #10
+        mov     r5, r2, lsl #10
+        cmp     r4, #NEAR_LIMIT
+        cmphs   r5, #NEAR_LIMIT
+        blo     .Lelsewhere
+
+        @ Its element (lr), truncating each value: the floor, plus one
+        @ below zero.
+        mov     r12, r2, asr #22
+        add     r12, r12, r2, lsr #31
+        mov     lr, r0, asr #22
+        add     lr, lr, r0, lsr #31
+        ldr     r10, [r11, #PICTURE_WIDTH]
+        mla     lr, r12, r10, lr
+        ldr     r10, [r11, #START]
+        add     lr, lr, r10
+        ldr     r10, [r11, #LIMIT]
+        cmp     lr, r10
+        bhs     .Lelsewhere
+
+        ldr     r10, [r11, #DEST]
+        add     r10, r10, r6, lsl #1
+        str     r10, [sp, #RUN_DEST]
+
+        @ Where each value changes sign, if it does: the end of the piece
+        @ before (r6 for X, r1 for Y; the count where it does not).
+        mov     r6, r7
+        teq     r0, r1
+        bpl     1f
+        SIGN_KEPT r6, r0, r8, INVERSE_X, r1, r10, r12
+1:      teq     r2, r3
+        movpl   r1, r7
+        bpl     2f
+        SIGN_KEPT r1, r2, r9, INVERSE_Y, r3, r10, r12
+2:
+        @ The pieces in the order of their ends, then the run's end, then
+        @ one with no end.
+        ldr     r10, [r11, #PAST_CHANGE_X]
+        ldr     r12, [r11, #PAST_CHANGE_Y]
+        cmp     r1, r6
+        movlt   r0, r6
+        movlt   r6, r1
+        movlt   r1, r0
+        movlt   r0, r10
+        movlt   r10, r12
+        movlt   r12, r0
+        ldr     r2, [sp, #RUN_DEST]
+        add     r3, sp, #PIECES
+        cmp     r6, r7
+        addlt   r0, r2, r6, lsl #1
+        stmialt r3!, {r0, r10}
+        cmp     r1, r7
+        addlt   r0, r2, r1, lsl #1
+        stmialt r3!, {r0, r12}
+        add     r0, r2, r7, lsl #1
+        mov     r10, #0
+        mov     r12, #0
+        stmia   r3, {r0, r10, r12}
+        str     r0, [sp, #RUN_END]
+
+        @ The quick way: put(quick, bitmap + 2 element, fractions, dest, pieces).
+        add     r3, sp, #PIECES
+        str     r2, [sp, #ARG_DEST]
+        str     r3, [sp, #ARG_PIECES]
+        ldr     r1, [r11, #BITMAP]
+        add     r1, r1, lr, lsl #1
+        mov     r2, r4
+        mov     r3, r5
+        ldr     r0, [r11, #QUICK]
+        ldr     r12, [r11, #PUT]
+        blx     r12
+        ldr     r1, [sp, #RUN_END]
+        cmp     r0, r1
+        beq     .Lnext
+        @ Stopped at a pixel it cannot put: the rest from there in C++.
+        ldr     r2, [sp, #RUN_DEST]
+        sub     r3, r0, r2
+        mov     r3, r3, asr #1
+        b       .Lrest
+.Lelsewhere:
+        mov     r3, #0
+.Lrest:
+        mov     r0, r11
+        ldr     r1, [sp, #FIRST]
+        ldr     r2, [sp, #COUNT]
+        ldr     r12, [r11, #REST]
+        blx     r12
+        b       .Lnext
+
+.Lempty:
+        ldr     r2, [r11, #WIDTH]
+        bl      copyBackground
+.Lnext:
+        @ The next row: its values a row's step on, its positions a
+        @ screen row on.
+        ldmia   r11, {r0-r7}              @ rowX, rowY, sine, cosine
+        adds    r0, r0, r4
+        adc     r1, r1, r5
+        adds    r2, r2, r6
+        adc     r3, r3, r7
+        stmia   r11, {r0-r3}
+        ldr     r0, [r11, #DEST]
+        ldr     r1, [r11, #ROWS_LEFT]
+        add     r0, r0, #512
+        str     r0, [r11, #DEST]
+        subs    r1, r1, #1
+        str     r1, [r11, #ROWS_LEFT]
+        bgt     .Lrow
+.Ldone:
+        add     sp, sp, #FRAME
+        pop     {r4-r11, pc}
+
+@ Puts back r2 background pixels from r1 to r0 with 16- and 32-bit
+@ accesses only (video memory ignores 8-bit stores): whole words in
+@ blocks of nine, each one block load and one block store (video memory
+@ takes a block's later words faster), then one block for the rest.
+@ Changes r0-r10, r12 and the flags; keeps r11.
+copyBackground:
+        cmp     r2, #0
+        bxle    lr
+        eor     r3, r0, r1
+        tst     r3, #2
+        bne     .Lhalves
+        tst     r0, #2
+        ldrhne  r3, [r1], #2
+        strhne  r3, [r0], #2
+        subne   r2, r2, #1
+        subs    r2, r2, #18
+        blt     2f
+1:      ldmia   r1!, {r3-r10, r12}
+        stmia   r0!, {r3-r10, r12}
+        subs    r2, r2, #18
+        bge     1b
+2:      add     r2, r2, #18               @ 0 to 17 pixels left
+        mov     r3, r2, lsr #1
+        add     pc, pc, r3, lsl #4        @ to the entry for r3 words
+        nop
+        b       3f
+        nop
+        nop
+        nop
+        @ Entries 1 to 7: that many words, 16 bytes each; 8 falls through.
+        ldr     r3, [r1], #4
+        str     r3, [r0], #4
+        b       3f
+        nop
+        .irp    last, r4, r5, r6, r7, r8, r9
+        ldmia   r1!, {r3-\last}
+        stmia   r0!, {r3-\last}
+        b       3f
+        nop
+        .endr
+        ldmia   r1!, {r3-r10}
+        stmia   r0!, {r3-r10}
+3:      tst     r2, #1
+        ldrhne  r3, [r1]
+        strhne  r3, [r0]
+        bx      lr
+        @ Source and destination not alike in their word alignment.
+.Lhalves:
+        ldrh    r3, [r1], #2
+        strh    r3, [r0], #2
+        subs    r2, r2, #1
+        bne     .Lhalves
+        bx      lr
+        .size   _ZN6dsspin6detail7stepped8drawRowsERNS1_4RowsE, . - _ZN6dsspin6detail7stepped8drawRowsERNS1_4RowsE
+
+        .section .note.GNU-stack, "", %progbits
