@@ -71,20 +71,20 @@ struct Rows {
     const Span* spans; // this row's
     u16* dest; // this row's first position of the box
     intptr_t sourceOffset; // the background's address less dest's, in bytes
-    int rowsLeft; // this row's and those below it
     int width; // of the box
+    int rowsLeft; // this row's and those below it
     int skippedLeft; // rowsLeft at the row whose picture pixels are left alone
     int screenLeft; // the box's left column on the screen
-    int32_t stepX, stepY;
     int32_t columnsLow;
     u32 columnsRange;
+    int32_t stepX, stepY;
     int32_t rowsLow;
     u32 rowsRange;
     u32 pictureWidth, start, limit;
     u32 inverseX, inverseY; // floor(2^32 / |step|), which holds in 32 bits
     u32 pastChangeX, pastChangeY;
-    uintptr_t bitmap;
     const QuickSteps* quick;
+    uintptr_t bitmap;
     u16* (*put)(const QuickSteps&, uintptr_t, u32, u32, u16*, const Piece*);
     void (*rest)(const Rows&, int first, int count, int from);
     const void* stepper;
@@ -520,14 +520,14 @@ void drawRunOfRow(const stepped::Rows& p, int first, int count, int from)
 #define DSSPIN_AT(field, offset) offsetof(stepped::Rows, field) == offset
 static_assert(DSSPIN_AT(rowX, 0) && DSSPIN_AT(rowY, 8) && DSSPIN_AT(sine, 16) &&
                   DSSPIN_AT(cosine, 24) && DSSPIN_AT(spans, 32) && DSSPIN_AT(dest, 36) &&
-                  DSSPIN_AT(sourceOffset, 40) && DSSPIN_AT(rowsLeft, 44) && DSSPIN_AT(width, 48) &&
+                  DSSPIN_AT(sourceOffset, 40) && DSSPIN_AT(width, 44) && DSSPIN_AT(rowsLeft, 48) &&
                   DSSPIN_AT(skippedLeft, 52) && DSSPIN_AT(screenLeft, 56) &&
-                  DSSPIN_AT(stepX, 60) && DSSPIN_AT(stepY, 64) && DSSPIN_AT(columnsLow, 68) &&
-                  DSSPIN_AT(columnsRange, 72) && DSSPIN_AT(rowsLow, 76) &&
+                  DSSPIN_AT(columnsLow, 60) && DSSPIN_AT(columnsRange, 64) &&
+                  DSSPIN_AT(stepX, 68) && DSSPIN_AT(stepY, 72) && DSSPIN_AT(rowsLow, 76) &&
                   DSSPIN_AT(rowsRange, 80) && DSSPIN_AT(pictureWidth, 84) &&
                   DSSPIN_AT(start, 88) && DSSPIN_AT(limit, 92) && DSSPIN_AT(inverseX, 96) &&
                   DSSPIN_AT(inverseY, 100) && DSSPIN_AT(pastChangeX, 104) &&
-                  DSSPIN_AT(pastChangeY, 108) && DSSPIN_AT(bitmap, 112) && DSSPIN_AT(quick, 116) &&
+                  DSSPIN_AT(pastChangeY, 108) && DSSPIN_AT(quick, 112) && DSSPIN_AT(bitmap, 116) &&
                   DSSPIN_AT(put, 120) && DSSPIN_AT(rest, 124),
               "stepped_rows.S reads the rows' fields at these offsets");
 #undef DSSPIN_AT
@@ -748,8 +748,10 @@ __attribute__((noinline)) void drawSteppedRows(const RotatedCall& c, const Span*
     p.bitmap = s.quick.bitmap, p.quick = &s.quick, p.put = s.putPlain;
     p.stepper = &s;
 #if defined(DSSPIN_ROWS_IN_ASSEMBLY)
-    // The loop in assembly takes the turns whose inverses hold in 32 bits.
-    if (!quarterTurn && s.inverseX >> 32 == 0 && s.inverseY >> 32 == 0) {
+    // The loop in assembly takes the turns whose inverses hold in 32 bits,
+    // where the background and the frame lie alike in their word alignment.
+    if (!quarterTurn && s.inverseX >> 32 == 0 && s.inverseY >> 32 == 0 &&
+        (p.sourceOffset & 2) == 0) {
         p.rest = drawRunOfRow;
         stepped::drawRows(p);
         return;

@@ -18,51 +18,41 @@
         .syntax unified
         .arm
 
-        @ Rows, as stepped_kernel.cpp lays them out.
+        @ Rows, as stepped_kernel.cpp lays them out: the fields read
+        @ together lie together, for block loads (which the data TCM
+        @ serves faster than loads one by one in desmume).
         .equ ROW_X, 0
         .equ SPANS, 32
         .equ DEST, 36
         .equ SOURCE_OFFSET, 40
-        .equ ROWS_LEFT, 44
-        .equ WIDTH, 48
+        .equ WIDTH, 44
+        .equ ROWS_LEFT, 48
         .equ SKIPPED_LEFT, 52
         .equ SCREEN_LEFT, 56
-        .equ STEP_X, 60
-        .equ STEP_Y, 64
-        .equ COLUMNS_LOW, 68
-        .equ COLUMNS_RANGE, 72
-        .equ ROWS_LOW, 76
-        .equ ROWS_RANGE, 80
+        .equ COLUMNS_LOW, 60      @ then columnsRange, stepX, stepY, rowsLow, rowsRange
         .equ PICTURE_WIDTH, 84
-        .equ START, 88
-        .equ LIMIT, 92
+        .equ START, 88            @ then limit
         .equ INVERSE_X, 96
         .equ INVERSE_Y, 100
-        .equ PAST_CHANGE_X, 104
-        .equ PAST_CHANGE_Y, 108
-        .equ BITMAP, 112
-        .equ QUICK, 116
-        .equ PUT, 120
+        .equ PAST_CHANGE_X, 104   @ then pastChangeY
+        .equ QUICK, 112           @ then bitmap, put
         .equ REST, 124
         .equ MARGIN, 512          @ kMargin: 2^-13 in units of 2^-22
         .equ NEAR_LIMIT, 0x100000 @ kNearLimit: twice the margin, in the top bits
 
         @ The frame: the quick way's two stack arguments, its pieces (up to
-        @ four of eight bytes), the row's span and run.
+        @ four of eight bytes), the row's span, then its run's first pixel
+        @ and count.
         .equ ARG_DEST, 0
-        .equ ARG_PIECES, 4
         .equ PIECES, 8
-        .equ FIRST, 40
-        .equ LAST, 44
-        .equ COUNT, 48
-        .equ RUN_DEST, 52
-        .equ RUN_END, 56
-        .equ FRAME, 60            @ with the 36 bytes pushed, 8-byte aligned
+        .equ FIRST, 40            @ then the last, or the count
+        .equ COUNT, 44
+        .equ FRAME, 52            @ with the 36 bytes pushed, 8-byte aligned
 
 @ How many pixels from the raised value \v on keep its sign, stepping by
 @ \step (inverse: floor(2^32 / |step|), in the Rows at \inverse), given
-@ that the run's last pixel has the other sign: into \kept. \d and \n are
-@ scratch, \q too (not \n).
+@ that the run's last pixel has the other sign: into \kept. \d, \n and \q
+@ are scratch; \n may be \step.
 .macro SIGN_KEPT kept, v, step, inverse, d, n, q
         ldr     \q, [r11, #\inverse]
         movs    \d, \step
@@ -82,14 +72,12 @@
 .endm
 
 @ To .Lelsewhere unless the raised values \first and \last both lie from
-@ the Rows' \low on within its \range; r4, r5 and r10 scratch.
+@ \low on within \range; r6 scratch.
 .macro ENDS_WITHIN first, last, low, range
-        ldr     r4, [r11, #\low]
-        ldr     r5, [r11, #\range]
-        sub     r10, \first, r4
-        cmp     r10, r5
-        subls   r10, \last, r4
-        cmpls   r10, r5
+        sub     r6, \first, \low
+        cmp     r6, \range
+        subls   r6, \last, \low
+        cmpls   r6, \range
         bhi     .Lelsewhere
 .endm
 
@@ -106,45 +94,40 @@ _ZN6dsspin6detail7stepped8drawRowsERNS1_4RowsE:
         cmp     r0, #0
         ble     .Ldone
 .Lrow:
-        ldr     r4, [r11, #SPANS]
-        ldr     r0, [r11, #DEST]
+        add     r12, r11, #SPANS
+        ldmia   r12, {r4, r5, r8, r9}     @ spans, dest, sourceOffset, width
         ldmia   r4!, {r6, r7}             @ first, last
-        ldr     r1, [r11, #SOURCE_OFFSET]
         str     r4, [r11, #SPANS]
-        add     r1, r0, r1
         cmp     r6, r7
         bgt     .Lempty
-        str     r6, [sp, #FIRST]
-        str     r7, [sp, #LAST]
-        mov     r2, r6
-        bl      copyBackground            @ left of the span
-        ldr     r7, [sp, #LAST]
-        ldr     r0, [r11, #DEST]
-        ldr     r1, [r11, #SOURCE_OFFSET]
-        ldr     r2, [r11, #WIDTH]
-        add     r0, r0, r7, lsl #1
+        strd    r6, r7, [sp, #FIRST]
+        add     r0, r5, r7, lsl #1
         add     r0, r0, #2
-        add     r1, r0, r1
-        sub     r2, r2, r7
+        add     r1, r0, r8
+        sub     r2, r9, r7
         sub     r2, r2, #1
-        bl      copyBackground            @ right of it
+        bl      copyBackground            @ right of the span
+        add     r12, r11, #DEST
+        ldmia   r12, {r0, r1}             @ dest, sourceOffset
+        ldr     r2, [sp, #FIRST]
+        add     r1, r0, r1
+        bl      copyBackground            @ left of it, leaving r0 at the span
 
-        @ The picture run, but not in the row left alone, nor a pixel in
-        @ the screen's column 0.
-        ldr     r5, [r11, #ROWS_LEFT]
-        ldr     r3, [r11, #SKIPPED_LEFT]
-        ldr     r6, [sp, #FIRST]
-        ldr     r7, [sp, #LAST]
-        cmp     r5, r3
+        @ The picture run (from r10), but not in the row left alone, nor a
+        @ pixel in the screen's column 0.
+        ldrd    r6, r7, [sp, #FIRST]
+        add     r12, r11, #ROWS_LEFT
+        ldmia   r12, {r2, r3, r4}         @ rowsLeft, skippedLeft, screenLeft
+        cmp     r2, r3
         beq     .Lnext
-        ldr     r3, [r11, #SCREEN_LEFT]
-        cmn     r3, r6
+        cmn     r4, r6
         addeq   r6, r6, #1
+        addeq   r0, r0, #2
+        mov     r10, r0
         sub     r7, r7, r6
         adds    r7, r7, #1                @ count
         ble     .Lnext
-        str     r6, [sp, #FIRST]
-        str     r7, [sp, #COUNT]
+        strd    r6, r7, [sp, #FIRST]
 
         @ The run's raised values at its first pixel (r0, r2) and its last
         @ (r1, r3).
@@ -153,8 +136,8 @@ _ZN6dsspin6detail7stepped8drawRowsERNS1_4RowsE:
         orr     r0, r0, r1, lsl #14
         mov     r2, r2, lsr #18
         orr     r2, r2, r3, lsl #14
-        ldr     r8, [r11, #STEP_X]
-        ldr     r9, [r11, #STEP_Y]
+        add     r12, r11, #COLUMNS_LOW
+        ldmia   r12, {r4, r5, r8, r9, r12, lr} @ the columns, the steps, the rows
         mla     r0, r6, r8, r0
         mla     r2, r6, r9, r2
         add     r0, r0, #MARGIN
@@ -165,8 +148,8 @@ _ZN6dsspin6detail7stepped8drawRowsERNS1_4RowsE:
 
         @ Every element it can name plain picture: its ends within the
         @ picture's columns and whole rows.
-        ENDS_WITHIN r0, r1, COLUMNS_LOW, COLUMNS_RANGE
-        ENDS_WITHIN r2, r3, ROWS_LOW, ROWS_RANGE
+        ENDS_WITHIN r0, r1, r4, r5
+        ENDS_WITHIN r2, r3, r12, lr
 
         @ Its first pixel decided by the stepped values: the fractions in
         @ the top bits (r4, r5) not within the margin of a whole number.
@@ -182,71 +165,63 @@ _ZN6dsspin6detail7stepped8drawRowsERNS1_4RowsE:
         add     r12, r12, r2, lsr #31
         mov     lr, r0, asr #22
         add     lr, lr, r0, lsr #31
-        ldr     r10, [r11, #PICTURE_WIDTH]
-        mla     lr, r12, r10, lr
-        ldr     r10, [r11, #START]
-        add     lr, lr, r10
-        ldr     r10, [r11, #LIMIT]
-        cmp     lr, r10
+        ldr     r6, [r11, #PICTURE_WIDTH]
+        mla     lr, r12, r6, lr
+        add     r12, r11, #START
+        ldmia   r12, {r6, r12}            @ start, limit
+        add     lr, lr, r6
+        cmp     lr, r12
         bhs     .Lelsewhere
 
-        ldr     r10, [r11, #DEST]
-        add     r10, r10, r6, lsl #1
-        str     r10, [sp, #RUN_DEST]
-
         @ Where each value changes sign, if it does: the end of the piece
-        @ before (r6 for X, r1 for Y; the count where it does not).
+        @ before (r6 for X, r0 for Y; the count where it does not).
         mov     r6, r7
         teq     r0, r1
         bpl     1f
-        SIGN_KEPT r6, r0, r8, INVERSE_X, r1, r10, r12
+        SIGN_KEPT r6, r0, r8, INVERSE_X, r1, r8, r12
 1:      teq     r2, r3
-        movpl   r1, r7
+        movpl   r0, r7
         bpl     2f
-        SIGN_KEPT r1, r2, r9, INVERSE_Y, r3, r10, r12
+        SIGN_KEPT r0, r2, r9, INVERSE_Y, r3, r9, r12
 2:
         @ The pieces in the order of their ends, then the run's end, then
         @ one with no end.
-        ldr     r10, [r11, #PAST_CHANGE_X]
-        ldr     r12, [r11, #PAST_CHANGE_Y]
-        cmp     r1, r6
-        movlt   r0, r6
-        movlt   r6, r1
-        movlt   r1, r0
-        movlt   r0, r10
-        movlt   r10, r12
-        movlt   r12, r0
-        ldr     r2, [sp, #RUN_DEST]
+        add     r12, r11, #PAST_CHANGE_X
+        ldmia   r12, {r8, r9}             @ the corrections past each change
+        cmp     r0, r6
+        movlt   r1, r6
+        movlt   r6, r0
+        movlt   r0, r1
+        movlt   r1, r8
+        movlt   r8, r9
+        movlt   r9, r1
         add     r3, sp, #PIECES
         cmp     r6, r7
-        addlt   r0, r2, r6, lsl #1
-        stmialt r3!, {r0, r10}
-        cmp     r1, r7
-        addlt   r0, r2, r1, lsl #1
-        stmialt r3!, {r0, r12}
-        add     r0, r2, r7, lsl #1
-        mov     r10, #0
-        mov     r12, #0
-        stmia   r3, {r0, r10, r12}
-        str     r0, [sp, #RUN_END]
+        addlt   r1, r10, r6, lsl #1
+        stmialt r3!, {r1, r8}
+        cmp     r0, r7
+        addlt   r1, r10, r0, lsl #1
+        stmialt r3!, {r1, r9}
+        add     r1, r10, r7, lsl #1
+        mov     r2, #0
+        mov     r8, #0
+        stmia   r3, {r1, r2, r8}
 
         @ The quick way: put(quick, bitmap + 2 element, fractions, dest, pieces).
+        mov     r2, r10
         add     r3, sp, #PIECES
-        str     r2, [sp, #ARG_DEST]
-        str     r3, [sp, #ARG_PIECES]
-        ldr     r1, [r11, #BITMAP]
+        stmia   sp, {r2, r3}              @ at ARG_DEST
+        add     r12, r11, #QUICK
+        ldmia   r12, {r0, r1, r12}        @ quick, bitmap, put
         add     r1, r1, lr, lsl #1
         mov     r2, r4
         mov     r3, r5
-        ldr     r0, [r11, #QUICK]
-        ldr     r12, [r11, #PUT]
         blx     r12
-        ldr     r1, [sp, #RUN_END]
+        add     r1, r10, r7, lsl #1
         cmp     r0, r1
         beq     .Lnext
         @ Stopped at a pixel it cannot put: the rest from there in C++.
-        ldr     r2, [sp, #RUN_DEST]
-        sub     r3, r0, r2
+        sub     r3, r0, r10
         mov     r3, r3, asr #1
         b       .Lrest
 .Lelsewhere:
@@ -260,7 +235,9 @@ _ZN6dsspin6detail7stepped8drawRowsERNS1_4RowsE:
         b       .Lnext
 
 .Lempty:
-        ldr     r2, [r11, #WIDTH]
+        mov     r0, r5
+        add     r1, r5, r8
+        mov     r2, r9
         bl      copyBackground
 .Lnext:
         @ The next row: its values a row's step on, its positions a
@@ -271,28 +248,25 @@ _ZN6dsspin6detail7stepped8drawRowsERNS1_4RowsE:
         adds    r2, r2, r6
         adc     r3, r3, r7
         stmia   r11, {r0-r3}
-        ldr     r0, [r11, #DEST]
-        ldr     r1, [r11, #ROWS_LEFT]
+        add     r12, r11, #DEST
+        ldmia   r12, {r0-r3}              @ dest, sourceOffset, width, rowsLeft
         add     r0, r0, #512
-        str     r0, [r11, #DEST]
-        subs    r1, r1, #1
-        str     r1, [r11, #ROWS_LEFT]
+        subs    r3, r3, #1
+        stmia   r12, {r0-r3}
         bgt     .Lrow
 .Ldone:
         add     sp, sp, #FRAME
         pop     {r4-r11, pc}
 
 @ Puts back r2 background pixels from r1 to r0 with 16- and 32-bit
-@ accesses only (video memory ignores 8-bit stores): whole words in
-@ blocks of nine, each one block load and one block store (video memory
-@ takes a block's later words faster), then one block for the rest.
-@ Changes r0-r10, r12 and the flags; keeps r11.
+@ accesses only (video memory ignores 8-bit stores), source and
+@ destination alike in their word alignment: whole words in blocks of
+@ nine, each one block load and one block store (video memory takes a
+@ block's later words faster), then one block for the rest. Leaves r0
+@ and r1 past the pixels; changes r2-r10, r12 and the flags, keeps r11.
 copyBackground:
         cmp     r2, #0
         bxle    lr
-        eor     r3, r0, r1
-        tst     r3, #2
-        bne     .Lhalves
         tst     r0, #2
         ldrhne  r3, [r1], #2
         strhne  r3, [r0], #2
@@ -305,36 +279,35 @@ copyBackground:
         bge     1b
 2:      add     r2, r2, #18               @ 0 to 17 pixels left
         mov     r3, r2, lsr #1
-        add     pc, pc, r3, lsl #4        @ to the entry for r3 words
+        add     pc, pc, r3, lsl #5        @ to the entry for r3 words
         nop
-        b       3f
+        @ Entry n, 32 bytes each: n words, then the odd pixel if any.
+        tst     r2, #1
+        ldrhne  r3, [r1], #2
+        strhne  r3, [r0], #2
+        bx      lr
         nop
         nop
         nop
-        @ Entries 1 to 7: that many words, 16 bytes each; 8 falls through.
+        nop
         ldr     r3, [r1], #4
         str     r3, [r0], #4
-        b       3f
+        tst     r2, #1
+        ldrhne  r3, [r1], #2
+        strhne  r3, [r0], #2
+        bx      lr
         nop
-        .irp    last, r4, r5, r6, r7, r8, r9
+        nop
+        .irp    last, r4, r5, r6, r7, r8, r9, r10
         ldmia   r1!, {r3-\last}
         stmia   r0!, {r3-\last}
-        b       3f
+        tst     r2, #1
+        ldrhne  r3, [r1], #2
+        strhne  r3, [r0], #2
+        bx      lr
+        nop
         nop
         .endr
-        ldmia   r1!, {r3-r10}
-        stmia   r0!, {r3-r10}
-3:      tst     r2, #1
-        ldrhne  r3, [r1]
-        strhne  r3, [r0]
-        bx      lr
-        @ Source and destination not alike in their word alignment.
-.Lhalves:
-        ldrh    r3, [r1], #2
-        strh    r3, [r0], #2
-        subs    r2, r2, #1
-        bne     .Lhalves
-        bx      lr
         .size   _ZN6dsspin6detail7stepped8drawRowsERNS1_4RowsE, . - _ZN6dsspin6detail7stepped8drawRowsERNS1_4RowsE
 
         .section .note.GNU-stack, "", %progbits
