@@ -59,6 +59,17 @@ PutPixels putPlainRisingRising, putPlainRisingFalling, putPlainFallingRising,
     putPlainFallingFalling;
 #endif
 
+// One coordinate's raised stepped value at the box's left column, row by
+// row: floor(v * 2^22) of the exact value v, carried from one row to the
+// next by additions of the row step's floor and of its dropped fraction,
+// kept in the top bits where it carries.
+struct RowValue {
+    int32_t value;
+    u32 dropped; // of v * 2^22, in the top 18 bits
+    int32_t step; // floor of the row step, in units of 2^-22
+    u32 stepDropped; // of the row step, as `dropped`
+};
+
 // The rows of one call: what the row loop in C++ reads, and what the one in
 // ARM assembly on the DS (stepped_rows.S) reads and steps. That one puts
 // back each row's background and draws the rows whose picture run stays in
@@ -66,8 +77,7 @@ PutPixels putPlainRisingRising, putPlainRisingFalling, putPlainFallingRising,
 // draws any other run, or the rest of one from the pixel where the quick
 // way stopped (`from`).
 struct Rows {
-    int64_t rowX, rowY; // this row's values at the box's left column, in units of 2^-40
-    int64_t sine, cosine; // their steps from row to row
+    RowValue x, y; // this row's raised values at the box's left column
     const Span* spans; // this row's
     u16* dest; // this row's first position of the box
     intptr_t sourceOffset; // the background's address less dest's, in bytes
@@ -505,8 +515,7 @@ bool steppedValuesReach(const RotatedCall& c)
 void drawRunOfRow(const stepped::Rows& p, int first, int count, int from)
 {
     const Stepper& s = *static_cast<const Stepper*>(p.stepper);
-    const Walk walk = {(int32_t)(p.rowX >> (40 - kFraction)) + first * s.stepX + kMargin,
-                       (int32_t)(p.rowY >> (40 - kFraction)) + first * s.stepY + kMargin};
+    const Walk walk = {p.x.value + first * s.stepX, p.y.value + first * s.stepY};
     u16* const dest = p.dest + first;
     const u16* const source = (const u16*)((uintptr_t)dest + (uintptr_t)p.sourceOffset);
     const int row = p.topRow + (p.rows - p.rowsLeft), column = p.leftColumn + first;
@@ -518,8 +527,10 @@ void drawRunOfRow(const stepped::Rows& p, int first, int count, int from)
 
 // stepped_rows.S reads these fields at these offsets, and these constants.
 #define DSSPIN_AT(field, offset) offsetof(stepped::Rows, field) == offset
-static_assert(DSSPIN_AT(rowX, 0) && DSSPIN_AT(rowY, 8) && DSSPIN_AT(sine, 16) &&
-                  DSSPIN_AT(cosine, 24) && DSSPIN_AT(spans, 32) && DSSPIN_AT(dest, 36) &&
+static_assert(DSSPIN_AT(x.value, 0) && DSSPIN_AT(x.dropped, 4) && DSSPIN_AT(x.step, 8) &&
+                  DSSPIN_AT(x.stepDropped, 12) && DSSPIN_AT(y.value, 16) &&
+                  DSSPIN_AT(y.dropped, 20) && DSSPIN_AT(y.step, 24) &&
+                  DSSPIN_AT(y.stepDropped, 28) && DSSPIN_AT(spans, 32) && DSSPIN_AT(dest, 36) &&
                   DSSPIN_AT(sourceOffset, 40) && DSSPIN_AT(width, 44) && DSSPIN_AT(rowsLeft, 48) &&
                   DSSPIN_AT(skippedLeft, 52) && DSSPIN_AT(screenLeft, 56) &&
                   DSSPIN_AT(columnsLow, 60) && DSSPIN_AT(columnsRange, 64) &&
@@ -532,7 +543,7 @@ static_assert(DSSPIN_AT(rowX, 0) && DSSPIN_AT(rowY, 8) && DSSPIN_AT(sine, 16) &&
               "stepped_rows.S reads the rows' fields at these offsets");
 #undef DSSPIN_AT
 static_assert(sizeof(Span) == 8 && offsetof(Span, first) == 0 && offsetof(Span, last) == 4 &&
-                  kMargin == 512 && kNearLimit == 0x100000 && kFraction == 22,
+                  kNearLimit == 0x100000 && kFraction == 22,
               "stepped_rows.S reads the spans so and steps the values so");
 #endif
 
@@ -623,20 +634,36 @@ void copyBackground(u16* dest, const u16* source, int count)
         dest[count - 1] = source[count - 1];
 }
 
+// The row below's value: the floor moves by the step's floor, and by one
+// more where the dropped fractions carry.
+inline void nextRow(stepped::RowValue& v)
+{
+    const u32 dropped = v.dropped + v.stepDropped;
+    v.value = (int32_t)((u32)v.value + (u32)v.step + (dropped < v.dropped));
+    v.dropped = dropped;
+}
+
+// The raised value of `exact` (in units of 2^-40) stepping by `step` a row.
+stepped::RowValue rowValue(int64_t exact, int64_t step, int32_t raise)
+{
+    constexpr int dropped = 40 - kFraction;
+    constexpr int64_t mask = ((int64_t)1 << dropped) - 1;
+    return {(int32_t)(exact >> dropped) + raise, (u32)(exact & mask) << (32 - dropped),
+            (int32_t)(step >> dropped), (u32)(step & mask) << (32 - dropped)};
+}
+
 // The rows in C++, p's fields taken into values of their own: the
 // background's stores may alias them.
 __attribute__((noinline)) void drawRowsInCpp(const Stepper& s, const stepped::Rows& p,
                                              bool quarterTurn)
 {
-    const int32_t raise = quarterTurn ? 0 : kMargin;
-    int64_t rowX = p.rowX, rowY = p.rowY;
-    const int64_t sine = p.sine, cosine = p.cosine;
+    stepped::RowValue x = p.x, y = p.y;
     const int rows = p.rows, skippedRow = p.rows - p.skippedLeft, width = p.width;
     const int topRow = p.topRow, leftColumn = p.leftColumn, screenLeft = p.screenLeft;
     const Span* const spans = p.spans;
     u16* dest = p.dest;
     const u16* source = (const u16*)((uintptr_t)dest + (uintptr_t)p.sourceOffset);
-    for (int r = 0; r < rows; r++, rowX += sine, rowY += cosine, dest += 256, source += 256) {
+    for (int r = 0; r < rows; r++, nextRow(x), nextRow(y), dest += 256, source += 256) {
         const Span span = spans[r];
         if (span.first > span.last) {
             copyBackground(dest, source, width);
@@ -651,8 +678,7 @@ __attribute__((noinline)) void drawRowsInCpp(const Stepper& s, const stepped::Ro
         if (count <= 0)
             continue;
         const int row = topRow + r;
-        const Walk walk = {(int32_t)(rowX >> (40 - kFraction)) + first * s.stepX + raise,
-                           (int32_t)(rowY >> (40 - kFraction)) + first * s.stepY + raise};
+        const Walk walk = {x.value + first * s.stepX, y.value + first * s.stepY};
         const int column = leftColumn + first;
         const bool inPicture = runInPicture(s, walk, count);
         if (quarterTurn && inPicture)
@@ -725,12 +751,13 @@ __attribute__((noinline)) void drawSteppedRows(const RotatedCall& c, const Span*
 
     const bool quarterTurn = (c.sine == 0 && (c.cosine == 1 || c.cosine == -1)) ||
                              (c.cosine == 0 && (c.sine == 1 || c.sine == -1));
-    // Each row's values at the box's left column, exactly in units of
-    // 2^-40; a run starts that many columns' steps on from them.
+    // Each row's values at the box's left column, from the exact ones in
+    // units of 2^-40; a run starts that many columns' steps on from them.
     const int64_t left = c.left - c.cx, top = c.top - c.cy;
+    const int32_t raise = quarterTurn ? 0 : kMargin;
     stepped::Rows p;
-    p.rowX = left * s.cosine + top * s.sine, p.rowY = top * s.cosine - left * s.sine;
-    p.sine = s.sine, p.cosine = s.cosine;
+    p.x = rowValue(left * s.cosine + top * s.sine, s.sine, raise);
+    p.y = rowValue(top * s.cosine - left * s.sine, s.cosine, raise);
     // The call's values the rows need, read once: the background's stores
     // may alias them.
     p.rows = c.bottom - c.top + 1, p.topRow = c.top, p.leftColumn = c.left;

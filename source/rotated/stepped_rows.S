@@ -21,7 +21,8 @@
         @ Rows, as stepped_kernel.cpp lays them out: the fields read
         @ together lie together, for block loads (which the data TCM
         @ serves faster than loads one by one in desmume).
-        .equ ROW_X, 0
+        .equ X_VALUE, 0           @ then its dropped bits, its row step's floor and dropped bits
+        .equ Y_VALUE, 16          @ the same for Y
         .equ SPANS, 32
         .equ DEST, 36
         .equ SOURCE_OFFSET, 40
@@ -37,7 +38,6 @@
         .equ PAST_CHANGE_X, 104   @ then pastChangeY
         .equ QUICK, 112           @ then bitmap, put
         .equ REST, 124
-        .equ MARGIN, 512          @ kMargin: 2^-13 in units of 2^-22
         .equ NEAR_LIMIT, 0x100000 @ kNearLimit: twice the margin, in the top bits
 
         @ The frame: the quick way's two stack arguments, its pieces (up to
@@ -131,17 +131,12 @@ _ZN6dsspin6detail7stepped8drawRowsERNS1_4RowsE:
 
         @ The run's raised values at its first pixel (r0, r2) and its last
         @ (r1, r3).
-        ldmia   r11, {r0-r3}              @ rowX, rowY
-        mov     r0, r0, lsr #18
-        orr     r0, r0, r1, lsl #14
-        mov     r2, r2, lsr #18
-        orr     r2, r2, r3, lsl #14
+        ldr     r0, [r11, #X_VALUE]
+        ldr     r2, [r11, #Y_VALUE]
         add     r12, r11, #COLUMNS_LOW
         ldmia   r12, {r4, r5, r8, r9, r12, lr} @ the columns, the steps, the rows
         mla     r0, r6, r8, r0
         mla     r2, r6, r9, r2
-        add     r0, r0, #MARGIN
-        add     r2, r2, #MARGIN
         sub     r3, r7, #1
         mla     r1, r3, r8, r0
         mla     r3, r9, r3, r2
@@ -242,12 +237,12 @@ _ZN6dsspin6detail7stepped8drawRowsERNS1_4RowsE:
 .Lnext:
         @ The next row: its values a row's step on, its positions a
         @ screen row on.
-        ldmia   r11, {r0-r7}              @ rowX, rowY, sine, cosine
-        adds    r0, r0, r4
-        adc     r1, r1, r5
-        adds    r2, r2, r6
-        adc     r3, r3, r7
-        stmia   r11, {r0-r3}
+        ldmia   r11, {r0-r7}              @ each value, dropped bits, row step, its dropped bits
+        adds    r1, r1, r3
+        adc     r0, r0, r2
+        adds    r5, r5, r7
+        adc     r4, r4, r6
+        stmia   r11, {r0-r5}
         add     r12, r11, #DEST
         ldmia   r12, {r0-r3}              @ dest, sourceOffset, width, rowsLeft
         add     r0, r0, #512
