@@ -70,6 +70,16 @@ struct RowValue {
     u32 stepDropped; // of the row step, as `dropped`
 };
 
+// Where a coordinate's value changes sign along a run, for the rows in
+// assembly: the pixels that keep the sign of the raised value v are
+// floor(((v ^ flip) + divisor) / divisor), worked with the inverse.
+struct SignChange {
+    u32 flip; // all ones where the step is positive (the value rises from below zero)
+    u32 divisor; // |step|
+    u32 inverse; // floor(2^32 / |step|), which holds in 32 bits
+    u32 pastChange; // the element number's correction past the change
+};
+
 // The rows of one call: what the row loop in C++ reads, and what the one in
 // ARM assembly on the DS (stepped_rows.S) reads and steps. That one puts
 // back each row's background and draws the rows whose picture run stays in
@@ -91,8 +101,7 @@ struct Rows {
     int32_t rowsLow;
     u32 rowsRange;
     u32 pictureWidth, start, limit;
-    u32 inverseX, inverseY; // floor(2^32 / |step|), which holds in 32 bits
-    u32 pastChangeX, pastChangeY;
+    SignChange changeX, changeY;
     const QuickSteps* quick;
     uintptr_t bitmap;
     u16* (*put)(const QuickSteps&, uintptr_t, u32, u32, u16*, const Piece*);
@@ -536,10 +545,11 @@ static_assert(DSSPIN_AT(x.value, 0) && DSSPIN_AT(x.dropped, 4) && DSSPIN_AT(x.st
                   DSSPIN_AT(columnsLow, 60) && DSSPIN_AT(columnsRange, 64) &&
                   DSSPIN_AT(stepX, 68) && DSSPIN_AT(stepY, 72) && DSSPIN_AT(rowsLow, 76) &&
                   DSSPIN_AT(rowsRange, 80) && DSSPIN_AT(pictureWidth, 84) &&
-                  DSSPIN_AT(start, 88) && DSSPIN_AT(limit, 92) && DSSPIN_AT(inverseX, 96) &&
-                  DSSPIN_AT(inverseY, 100) && DSSPIN_AT(pastChangeX, 104) &&
-                  DSSPIN_AT(pastChangeY, 108) && DSSPIN_AT(quick, 112) && DSSPIN_AT(bitmap, 116) &&
-                  DSSPIN_AT(put, 120) && DSSPIN_AT(rest, 124),
+                  DSSPIN_AT(start, 88) && DSSPIN_AT(limit, 92) && DSSPIN_AT(changeX.flip, 96) &&
+                  DSSPIN_AT(changeX.divisor, 100) && DSSPIN_AT(changeX.inverse, 104) &&
+                  DSSPIN_AT(changeX.pastChange, 108) && DSSPIN_AT(changeY, 112) &&
+                  sizeof(stepped::SignChange) == 16 && DSSPIN_AT(quick, 128) &&
+                  DSSPIN_AT(bitmap, 132) && DSSPIN_AT(put, 136) && DSSPIN_AT(rest, 140),
               "stepped_rows.S reads the rows' fields at these offsets");
 #undef DSSPIN_AT
 static_assert(sizeof(Span) == 8 && offsetof(Span, first) == 0 && offsetof(Span, last) == 4 &&
@@ -770,8 +780,12 @@ __attribute__((noinline)) void drawSteppedRows(const RotatedCall& c, const Span*
     p.columnsLow = s.columns.low, p.columnsRange = s.columns.range;
     p.rowsLow = s.rows.low, p.rowsRange = s.rows.range;
     p.pictureWidth = s.width, p.start = s.start, p.limit = s.limit;
-    p.inverseX = (u32)s.inverseX, p.inverseY = (u32)s.inverseY;
-    p.pastChangeX = s.pastChangeX, p.pastChangeY = s.pastChangeY;
+    auto change = [](int32_t step, uint64_t inverse, u32 pastChange) {
+        return stepped::SignChange{step > 0 ? ~0u : 0u, (u32)(step < 0 ? -step : step),
+                                   (u32)inverse, pastChange};
+    };
+    p.changeX = change(s.stepX, s.inverseX, s.pastChangeX);
+    p.changeY = change(s.stepY, s.inverseY, s.pastChangeY);
     p.bitmap = s.quick.bitmap, p.quick = &s.quick, p.put = s.putPlain;
     p.stepper = &s;
 #if defined(DSSPIN_ROWS_IN_ASSEMBLY)

@@ -33,11 +33,11 @@
         .equ COLUMNS_LOW, 60      @ then columnsRange, stepX, stepY, rowsLow, rowsRange
         .equ PICTURE_WIDTH, 84
         .equ START, 88            @ then limit
-        .equ INVERSE_X, 96
-        .equ INVERSE_Y, 100
-        .equ PAST_CHANGE_X, 104   @ then pastChangeY
-        .equ QUICK, 112           @ then bitmap, put
-        .equ REST, 124
+        .equ CHANGE_X, 96         @ flip, divisor, inverse, the correction past it
+        .equ CHANGE_Y, 112
+        .equ PAST_CHANGE, 12
+        .equ QUICK, 128           @ then bitmap, put
+        .equ REST, 140
         .equ NEAR_LIMIT, 0x100000 @ kNearLimit: twice the margin, in the top bits
 
         @ The frame: the quick way's two stack arguments, its pieces (up to
@@ -49,26 +49,23 @@
         .equ COUNT, 44
         .equ FRAME, 52            @ with the 36 bytes pushed, 8-byte aligned
 
-@ How many pixels from the raised value \v on keep its sign, stepping by
-@ \step (inverse: floor(2^32 / |step|), in the Rows at \inverse), given
-@ that the run's last pixel has the other sign: into \kept. \d, \n and \q
-@ are scratch; \n may be \step.
-.macro SIGN_KEPT kept, v, step, inverse, d, n, q
-        ldr     \q, [r11, #\inverse]
-        movs    \d, \step
-        rsbmi   \d, \d, #0                @ d = |step|
-        movs    \n, \v
-        rsbmi   \n, \v, #0
-        addmi   \n, \n, \d
-        submi   \n, \n, #1                @ v < 0: n = -v + d - 1
-        umull   \kept, \q, \n, \q         @ q = floor(n * inverse / 2^32)
-        add     \kept, \q, #1
-        mul     \kept, \d, \kept
-        cmp     \kept, \n
-        addls   \q, \q, #1                @ short by one where (q + 1) d <= n
-        cmp     \v, #0
-        addge   \q, \q, #1                @ v >= 0: q + 1
-        mov     \kept, \q
+@ Where the raised value \v changes sign along the run (given that the
+@ run's last pixel has the other sign): the pixels that keep its sign into
+@ \kept, from the Rows' SignChange at \change; then the piece that ends
+@ there to \cursor, written back. \a, \d and \q are scratch.
+.macro SIGN_KEPT kept, v, change, cursor, a, d, q
+        add     \q, r11, #\change
+        ldmia   \q, {\a, \d, \q}          @ flip, divisor, inverse
+        eor     \a, \v, \a
+        add     \a, \a, \d               @ n = (v ^ flip) + divisor
+        umull   \q, \kept, \a, \q         @ floor(n * inverse / 2^32)
+        add     \q, \kept, #1
+        mul     \q, \d, \q
+        cmp     \q, \a
+        addls   \kept, \kept, #1          @ short by one where (q + 1) d <= n
+        ldr     \d, [r11, #\change + PAST_CHANGE]
+        add     \a, r10, \kept, lsl #1
+        stmia   \cursor!, {\a, \d}
 .endm
 
 @ To .Lelsewhere unless the raised values \first and \last both lie from
@@ -168,39 +165,25 @@ _ZN6dsspin6detail7stepped8drawRowsERNS1_4RowsE:
         cmp     lr, r12
         bhs     .Lelsewhere
 
-        @ Where each value changes sign, if it does: the end of the piece
-        @ before (r6 for X, r0 for Y; the count where it does not).
+        @ The pieces, where each value changes sign if it does (X's end in
+        @ r6, the count where it does not), in the order of their ends,
+        @ then the run's end, then one with no end; r0 the next.
         mov     r6, r7
+        add     r12, sp, #PIECES
         teq     r0, r1
         bpl     1f
-        SIGN_KEPT r6, r0, r8, INVERSE_X, r1, r8, r12
-1:      teq     r2, r3
-        movpl   r0, r7
+        SIGN_KEPT r6, r0, CHANGE_X, r12, r1, r8, r9
+1:      mov     r0, r12
+        teq     r2, r3
         bpl     2f
-        SIGN_KEPT r0, r2, r9, INVERSE_Y, r3, r9, r12
-2:
-        @ The pieces in the order of their ends, then the run's end, then
-        @ one with no end.
-        add     r12, r11, #PAST_CHANGE_X
-        ldmia   r12, {r8, r9}             @ the corrections past each change
-        cmp     r0, r6
-        movlt   r1, r6
-        movlt   r6, r0
-        movlt   r0, r1
-        movlt   r1, r8
-        movlt   r8, r9
-        movlt   r9, r1
-        add     r3, sp, #PIECES
+        SIGN_KEPT r9, r2, CHANGE_Y, r0, r1, r3, r12
         cmp     r6, r7
-        addlt   r1, r10, r6, lsl #1
-        stmialt r3!, {r1, r8}
-        cmp     r0, r7
-        addlt   r1, r10, r0, lsl #1
-        stmialt r3!, {r1, r9}
-        add     r1, r10, r7, lsl #1
+        cmplt   r9, r6
+        blt     .Lswap                    @ both change, Y first
+2:      add     r1, r10, r7, lsl #1
         mov     r2, #0
-        mov     r8, #0
-        stmia   r3, {r1, r2, r8}
+        mov     r3, #0
+        stmia   r0, {r1, r2, r3}
 
         @ The quick way: put(quick, bitmap + 2 element, fractions, dest, pieces).
         mov     r2, r10
@@ -229,6 +212,12 @@ _ZN6dsspin6detail7stepped8drawRowsERNS1_4RowsE:
         blx     r12
         b       .Lnext
 
+.Lswap:
+        add     r12, sp, #PIECES
+        ldmia   r12, {r1, r2, r3, r8}
+        stmia   r12!, {r3, r8}
+        stmia   r12, {r1, r2}
+        b       2b
 .Lempty:
         mov     r0, r5
         add     r1, r5, r8
