@@ -805,7 +805,8 @@ __attribute__((noinline)) void drawSteppedRows(const RotatedCall& c, const Span*
 // The rows' own stack, in the data TCM. The program's stack is in main RAM,
 // which is written through: every register the rows' calls save and every
 // value they keep on the stack would be a store to main RAM, several a row.
-// The rows need about 750 bytes (their frames and the float formula's).
+// The rows need about 900 bytes (their frames, the row loop's values and
+// the float formula's).
 __attribute__((section(".dtcm_bss"), aligned(8))) u8 rowStack[1024];
 
 void drawRowsOnTcmStack(const RotatedCall& c, const Span* spans)
