@@ -19,7 +19,8 @@ from pathlib import Path
 
 # The files whose code a pass of the demo runs, and the one that holds the
 # other routines the examples call every frame.
-RENDERER = ["draw.cpp", "choice.cpp", "spans.cpp", "stepped_kernel.cpp", "stepped_pixels.S"]
+RENDERER = ["draw.cpp", "choice.cpp", "spans.cpp", "stepped_kernel.cpp", "stepped_pixels.S",
+            "stepped_rows.S"]
 # Each image: its ELF in the DS build, the files whose every routine it
 # links runs from the instruction TCM, the routines (by name, in any
 # namespace) that must be linked and lie there, and whether the turning
