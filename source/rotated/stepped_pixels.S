@@ -1,7 +1,8 @@
 @ The stepped kernel's quick way for runs that need no check against the
 @ picture's end, on the DS's ARM9 (ARMv5TE, ARM state): putPixels of
 @ stepped_kernel.cpp, to a register plan that keeps every value of its
-@ block of eight pixels in a register, and counts the blocks down.
+@ block of eight pixels in a register, and counts a piece's bytes down a
+@ block at a time.
 @
 @ u16* stepped::putPlain*(const QuickSteps& q, uintptr_t at, u32 fractionX,
 @                      u32 fractionY, u16* dest, const Piece* pieces)
@@ -21,8 +22,9 @@
 @ Registers: r0 dest, r1 at, r2 and r3 the fractions, r4-r7 a block's
 @ words, r8 each pair's second pixel, r9 and r10 the fractions' steps, r11
 @ the row's unit (negated where Y falls), r12 the piece's end, then the
-@ bytes it has left; lr 0x80008000 (each pixel shown). The pieces' pointer lives
-@ in the argument's own stack slot, the buckets' table in dest's.
+@ bytes it has left; lr 0x80008000 (each pixel shown). The pieces'
+@ pointer lives in the argument's own stack slot, the buckets' table in
+@ dest's.
 
         .syntax unified
         .arm
