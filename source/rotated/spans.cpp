@@ -124,19 +124,30 @@ int joinSpans(Span* spans, int count)
 }
 
 // Narrows the spans of rows first..last to where one edge is >= 0: a short
-// loop whose one test (the edge's slope) is the same every time round.
+// loop whose one test (the edge's slope) is the same every time round. The
+// remainder is held less the divisor, modulo 2^32: adding the step's
+// remainder then carries out of 32 bits exactly where the remainder
+// reaches the divisor, and that carry is the one added to the quotient
+// (on the ARM9 an add that sets the carry, an add with it and a
+// conditional add, for nextRow's seven).
 void keepNonNegativeRows(EdgeWalk walk, int first, int last, Span* spans)
 {
+    u32 rest = (u32)walk.rest - (u32)walk.divisor;
+    const u32 stepRest = (u32)walk.stepRest, back = 0u - (u32)walk.divisor;
+    int whole = walk.whole;
     for (int r = first;; r++) {
         if (walk.slope > 0)
-            spans[r].first = std::max(spans[r].first, -walk.whole);
+            spans[r].first = std::max(spans[r].first, -whole);
         else if (walk.slope < 0)
-            spans[r].last = std::min(spans[r].last, walk.whole);
-        else if (walk.whole < 0) // the same on every column of the row
+            spans[r].last = std::min(spans[r].last, whole);
+        else if (whole < 0) // the same on every column of the row
             spans[r].last = -1;
         if (r == last) // one step more could leave 32 bits
             return;
-        nextRow(&walk);
+        u32 sum;
+        const bool carry = __builtin_add_overflow(rest, stepRest, &sum);
+        whole += walk.stepWhole + carry;
+        rest = carry ? sum + back : sum;
     }
 }
 
