@@ -85,17 +85,25 @@ TEST(Turn, SineAndCosineAreTheLibrarysDoublesRoundedToFloat)
         turnBy(angle, &gotCosine, &gotSine);
         ASSERT_EQ(bitsOf(gotCosine), bitsOf((float)cosine)) << "cos " << std::hexfloat << angle;
         ASSERT_EQ(bitsOf(gotSine), bitsOf((float)sine)) << "sin " << std::hexfloat << angle;
-        // The integer way declines only where it says it does.
-        const bool declines = std::fabs(angle) < 0x1p-6f || std::fabs(angle) >= 0x1p20f ||
-                              std::fabs(cosine) < 0x1p-5 || std::fabs(sine) < 0x1p-5 ||
-                              nearAMidpoint(cosine) || nearAMidpoint(sine);
-        float quickCosine, quickSine;
-        if (quickTurn(angle, &quickCosine, &quickSine)) {
+        // The integer way declines only where it says it does, each value
+        // on its own.
+        const bool outside = std::fabs(angle) < 0x1p-6f || std::fabs(angle) >= 0x1p20f ||
+                             std::fabs(cosine) < 0x1p-29 || std::fabs(sine) < 0x1p-29;
+        float quickCosine = NAN, quickSine = NAN;
+        const int known = quickTurn(angle, &quickCosine, &quickSine);
+        if (known & kQuickCosine) {
             quick++;
             ASSERT_EQ(bitsOf(quickCosine), bitsOf(gotCosine)) << std::hexfloat << angle;
+        } else {
+            ASSERT_TRUE(outside || std::fabs(cosine) < 0x1p-5 || nearAMidpoint(cosine))
+                << "declined cos " << std::hexfloat << angle;
+        }
+        if (known & kQuickSine) {
+            quick++;
             ASSERT_EQ(bitsOf(quickSine), bitsOf(gotSine)) << std::hexfloat << angle;
         } else {
-            ASSERT_TRUE(declines) << "declined " << std::hexfloat << angle;
+            ASSERT_TRUE(outside || std::fabs(sine) < 0x1p-5 || nearAMidpoint(sine))
+                << "declined sin " << std::hexfloat << angle;
         }
     }
     EXPECT_GT(quick, 0);

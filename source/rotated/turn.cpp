@@ -75,13 +75,13 @@ float fromBits(u32 bits)
 
 // angle = (n + f) pi/2 with n whole and |f| <= 1/2, worked as angle * 2/pi
 // on the integers: then sin and cos of r = |f| pi/2 <= pi/4 by their series.
-bool quickTurn(float angle, float* cosine, float* sine)
+int quickTurn(float angle, float* cosine, float* sine)
 {
     u32 bits;
     std::memcpy(&bits, &angle, sizeof bits);
     const int exponent = (int)((bits >> 23) & 0xFF);
     if (exponent < 127 - 6 || exponent >= 127 + 20)
-        return false;
+        return 0;
     // |angle| = mantissa * 2^(exponent - 150).
     const u32 mantissa = (bits & 0x7FFFFF) | 0x800000;
 
@@ -109,8 +109,8 @@ bool quickTurn(float angle, float* cosine, float* sine)
     const int64_t f = (int64_t)(quarters - ((uint64_t)n << 62));
     const uint64_t fraction = (uint64_t)(f < 0 ? -f : f) << 2; // |f| in Q64, at most 1/2
     const uint64_t r = highProduct(fraction, kHalfPi) << 1; // |f| pi/2 in Q64
-    if (r < (uint64_t)1 << 58) // a result near 0: the floats there are too fine
-        return false;
+    if (r < (uint64_t)1 << 34) // both near 1 or 0: too close to call
+        return 0;
 
     const uint64_t z = highProduct(r, r);
     uint64_t s = kOddInverseFactorials[6];
@@ -120,11 +120,12 @@ bool quickTurn(float angle, float* cosine, float* sine)
     uint64_t w = kEvenInverseFactorials[7];
     for (int k = 6; k >= 0; k--)
         w = kEvenInverseFactorials[k] - highProduct(z, w);
-    const uint64_t cosR = 0 - highProduct(z, w); // 1 - z (1/2! - z (1/4! - ...))
+    const uint64_t cosR = 0 - highProduct(z, w); // 1 - z (1/2! - z (1/4! - ...)), below 1
 
-    u32 sinBits, cosBits;
-    if (!toNearestFloat(sinR, &sinBits) || !toNearestFloat(cosR, &cosBits))
-        return false;
+    // sin r below 2^-6 is left to the library: the floats there are too fine.
+    u32 sinBits = 0, cosBits = 0;
+    const bool sinKnown = r >= (uint64_t)1 << 58 && toNearestFloat(sinR, &sinBits);
+    const bool cosKnown = toNearestFloat(cosR, &cosBits);
     // sin and cos of n pi/2 + t, t = +-r: the quarter picks which of sin r
     // and cos r and their signs; sin is odd in the angle, cos even.
     const u32 sinOfT = sinBits | (f < 0 ? 0x80000000u : 0);
@@ -148,17 +149,26 @@ bool quickTurn(float angle, float* cosine, float* sine)
         cosAngle = sinOfT;
         break;
     }
-    *sine = fromBits(sinAngle ^ (bits & negative));
-    *cosine = fromBits(cosAngle);
-    return true;
+    const bool odd = n & 1;
+    int known = 0;
+    if (odd ? sinKnown : cosKnown) {
+        *cosine = fromBits(cosAngle);
+        known |= kQuickCosine;
+    }
+    if (odd ? cosKnown : sinKnown) {
+        *sine = fromBits(sinAngle ^ (bits & negative));
+        known |= kQuickSine;
+    }
+    return known;
 }
 
 void turnBy(float angle, float* cosine, float* sine)
 {
-    if (quickTurn(angle, cosine, sine))
-        return;
-    *cosine = (float)std::cos((double)angle);
-    *sine = (float)std::sin((double)angle);
+    const int known = quickTurn(angle, cosine, sine);
+    if (!(known & kQuickCosine))
+        *cosine = (float)std::cos((double)angle);
+    if (!(known & kQuickSine))
+        *sine = (float)std::sin((double)angle);
 }
 
 namespace {

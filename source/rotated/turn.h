@@ -24,11 +24,14 @@ inline bool isFinite(float v)
 // finite angle.
 void turnBy(float angle, float* cosine, float* sine);
 
-// The float nearest to sin(angle) and to cos(angle), when the integer
-// evaluation decides it beyond doubt: false when it cannot (|angle| below
-// 2^-6 or from 2^20 on, a result below 2^-6 in size, or one within 2^-50
-// of a midpoint between two floats, where the library's rounding decides).
-bool quickTurn(float angle, float* cosine, float* sine);
+// The float nearest to cos(angle) and to sin(angle), each where the integer
+// evaluation decides it beyond doubt, written to *cosine and *sine; returns
+// which (kQuickCosine, kQuickSine). Neither for |angle| below 2^-6 or from
+// 2^20 on, nor a result below 2^-6 in size (nor both within 2^-30 of a
+// quarter turn), nor one within 2^-50 of a midpoint between two floats:
+// there the library's rounding decides.
+constexpr int kQuickCosine = 1, kQuickSine = 2;
+int quickTurn(float angle, float* cosine, float* sine);
 
 // c.xN and c.yN from c.cosine, c.sine, c.cx, c.cy, c.width and `height`:
 // corner (x, y) relative to the pivot goes to trunc(x cos - y sin) + cx,
