@@ -24,6 +24,7 @@ function(dsspin_drawing_library name)
   add_library(${name} STATIC
     ${dir}/draw.cpp
     ${dir}/rotated/spans.cpp
+    ${dir}/rotated/turn.cpp
     ${dir}/rotated/triangle_tests.cpp
     ${dir}/rotated/choice.cpp
     ${dir}/rotated/stepped_kernel.cpp
