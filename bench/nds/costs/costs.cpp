@@ -137,6 +137,11 @@ void demoTurn(u16* screen)
 {
     figures = Figures{};
     float angle = 0;
+    // One pass first, untimed: the first call after start-up finds the
+    // caches cold (2 lines more in desmume), as no pass the meter shows
+    // does.
+    drawRotatedBitMap(video_buffer2, video_buffer1, 50, 80, (u16*)click1_img_bin, 0, 0, 86, 77,
+                      angle);
     for (int pass = 0; pass < 315; ++pass) {
         figures.add(linesOf([angle] {
             drawRotatedBitMap(video_buffer2, video_buffer1, 50, 80, (u16*)click1_img_bin, 0, 0, 86,
