@@ -28,6 +28,62 @@ TEST_F(HostDevice, NarrowWritesMergeWideOnesSpanRegisters)
     EXPECT_EQ(busRead16(REG_VRAMCNT_C), 0x9984);
 }
 
+// The registers the platform writes, at the addresses the hardware's
+// documentation (GBATEK) gives them and not through registers.h: the model
+// decodes by that one table, so an address wrong there (IE and IF
+// swapped, say) would go unseen on the host while the DS never leaves its
+// first vertical-blank wait.
+TEST_F(HostDevice, RegistersSitWhereTheHardwareHasThem)
+{
+    struct Documented {
+        u32 address;
+        const char* name;
+    };
+    const Documented documented[] = {
+        {0x04000000, "DISPCNT"},
+        {0x04000004, "DISPSTAT"},
+        {0x04000006, "VCOUNT"},
+        {0x0400000E, "BG3CNT"},
+        {0x04000030, "BG3PA"},
+        {0x04000032, "BG3PB"},
+        {0x04000034, "BG3PC"},
+        {0x04000036, "BG3PD"},
+        {0x04000038, "BG3X"},
+        {0x0400003C, "BG3Y"},
+        {0x0400006C, "MASTER_BRIGHT"},
+        {0x040000B8, "DMA0CNT"},
+        {0x040000D4, "DMA3SAD"},
+        {0x040000D8, "DMA3DAD"},
+        {0x040000DC, "DMA3CNT"},
+        {0x040000EC, "DMA3FILL"},
+        {0x04000102, "TM0CNT_H"},
+        {0x0400010E, "TM3CNT_H"},
+        {0x04000208, "IME"},
+        {0x04000210, "IE"},
+        {0x04000214, "IF"},
+        {0x04000240, "VRAMCNT_A"},
+        {0x04000241, "VRAMCNT_B"},
+        {0x04000242, "VRAMCNT_C"},
+        {0x04000243, "VRAMCNT_D"},
+        {0x04000247, "WRAMCNT"},
+        {0x04000248, "VRAMCNT_H"},
+        {0x04000304, "POWCNT1"},
+        {0x04001000, "DISPCNT_SUB"},
+        {0x0400100E, "BG3CNT_SUB"},
+        {0x04001030, "BG3PA_SUB"},
+        {0x04001038, "BG3X_SUB"},
+        {0x0400106C, "MASTER_BRIGHT_SUB"},
+    };
+    for (const Documented& d : documented) {
+        const char* name = model::ioName(d.address);
+        EXPECT_STREQ(name ? name : "(no register)", d.name) << std::hex << d.address;
+    }
+    // What the start-up leaves there, read at those addresses.
+    EXPECT_EQ(busRead32(0x04000208), 1u); // IME: interrupts on
+    EXPECT_EQ(busRead32(0x04000210), 1u); // IE: the vertical blank alone
+    EXPECT_EQ(busRead16(0x04000004) & 0x38, 0x08); // DISPSTAT: its interrupt requested
+}
+
 TEST_F(HostDevice, DispstatsStateBitsAreTheDisplaysNotTheWriters)
 {
     // Before the first wait the display is outside its vertical blank:
