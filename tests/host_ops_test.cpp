@@ -137,6 +137,20 @@ TEST_F(HostDevice, AFullScreenCopyHasLandedWhenDmaCopyReturns)
     EXPECT_EQ(vram[49152], 0x1234);
 }
 
+// dmaCopy moves 16-bit units; a transfer of 32-bit units copies as many
+// words, and no more.
+TEST_F(HostDevice, Dma3CopiesThirtyTwoBitUnits)
+{
+    alignas(4) u16 from[6] = {0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666};
+    alignas(4) u16 to[6] = {};
+    busWriteAddress(REG_DMA3SAD, from);
+    busWriteAddress(REG_DMA3DAD, to);
+    busWrite32(REG_DMA3CNT, DMA_ENABLE | DMA_32BIT | 2);
+    EXPECT_EQ(std::vector<u16>(to, to + 6),
+              (std::vector<u16>{0x1111, 0x2222, 0x3333, 0x4444, 0, 0}));
+    EXPECT_EQ(busRead32(REG_DMA3CNT), DMA_32BIT); // finished, the count gone
+}
+
 TEST_F(HostDevice, EachWaitIsOneVerticalBlankWhenUnpaced)
 {
     EXPECT_EQ(busRead16(REG_VCOUNT), 0);
@@ -222,6 +236,25 @@ const Refusal REFUSALS[] = {
     {"a count of 0", [] { busWrite32(REG_DMA3CNT, 0x80000000); }, "a count of 0 means 0x200000"},
     {"a timed transfer", [] { busWrite32(REG_DMA3CNT, 0x88000001); },
      "only transfers started at once"},
+    {"a falling destination", [] { busWrite32(REG_DMA3CNT, 0x80200001); },
+     "DMA3CNT = 0x80200001: only a rising destination address"},
+    {"a fixed destination", [] { busWrite32(REG_DMA3CNT, 0x80400001); },
+     "only a rising destination address"},
+    {"a falling source", [] { busWrite32(REG_DMA3CNT, 0x80800001); },
+     "DMA3CNT = 0x80800001: only a rising source address"},
+    {"a fixed source", [] { busWrite32(REG_DMA3CNT, 0x81000001); },
+     "only a rising source address"},
+    {"a repeating transfer", [] { busWrite32(REG_DMA3CNT, 0x82000001); },
+     "DMA3CNT = 0x82000001: repeating transfers"},
+    {"the end-of-transfer interrupt", [] { busWrite32(REG_DMA3CNT, 0xC0000001); },
+     "DMA3CNT = 0xC0000001: the end-of-transfer interrupt"},
+    {"a 32-bit unit from a 16-bit boundary",
+     [] {
+         busWriteAddress(REG_DMA3SAD, reinterpret_cast<char*>(pixels) + 2);
+         busWriteAddress(REG_DMA3DAD, pixels);
+         busWrite32(REG_DMA3CNT, DMA_ENABLE | DMA_32BIT | 1);
+     },
+     "DMA3CNT = 0x84000001: DMA3SAD 0x[0-9A-F]*[26AE] is not a multiple of the 4-byte unit"},
     {"a copy to VRAM no bank maps",
      [] { dmaCopy(pixels, reinterpret_cast<void*>(0x06880000), 2); },
      "DMA3CNT = 0x80000001: DMA3DAD 0x06880000: no VRAM bank is mapped there"},
