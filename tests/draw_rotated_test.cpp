@@ -381,6 +381,35 @@ TEST_P(RotatedMends, EdgesOfTheVisibleArea)
     }
 }
 
+// A frame buffer is any u16 pointer: the source and the destination may
+// lie two bytes apart from a word boundary, each or only one of them.
+TEST_P(RotatedMends, FrameBuffersOnEitherHalfOfAWord)
+{
+    std::vector<u16> picture = numberedPicture(86 * 77, 86 * 77);
+    const Call calls[] = {
+        {50, 80, 0, 0, 86, 77, 0.5f}, {0, 0, 0, 0, 86, 77, 0.0f}, {171, 20, 0, 0, 86, 77, 2.0f}};
+    for (int sourceShift : {0, 1})
+        for (int destShift : {0, 1})
+            for (const Call& k : calls) {
+                std::vector<u16> drawn(256 * 192 + 2), oracle(256 * 192 + 2),
+                    source(256 * 192 + 2);
+                for (size_t i = 0; i < source.size(); ++i) {
+                    source[i] = 0x4000 | (i & 0x3FFF);
+                    drawn[i] = oracle[i] = 0x2000 | (i & 0x1FFF);
+                }
+                u16* from = source.data() + sourceShift;
+                drawRotatedBitMap(from, drawn.data() + destShift, k.bufferX, k.bufferY,
+                                  picture.data(), k.bitmapX, k.bitmapY, k.width, k.height,
+                                  k.angle);
+                referenceRotatedBitMap(from, oracle.data() + destShift, k.bufferX, k.bufferY,
+                                       picture.data(), k.bitmapX, k.bitmapY, k.width, k.height,
+                                       k.angle);
+                EXPECT_TRUE(drawn == oracle)
+                    << "source shifted " << sourceShift << ", destination " << destShift
+                    << ", at (" << k.bufferX << ", " << k.bufferY << "), angle " << k.angle;
+            }
+}
+
 TEST_P(RotatedMends, NothingToDrawFrom)
 {
     // No pixel may be read: a null picture would fault if one were.
