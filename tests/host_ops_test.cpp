@@ -198,6 +198,10 @@ const Refusal REFUSALS[] = {
     {"VRAM display", [] { videoSetMode(0x20000); },
      "DISPCNT = 0x00020000: VRAM and main-memory display"},
     {"another layer", [] { videoSetMode(0x10100); }, "DISPCNT = 0x00010100: only background 3"},
+    {"a display mode engine B lacks", [] { videoSetModeSub(0x20000); },
+     "DISPCNT_SUB = 0x00020000: engine B has no display mode above 1"},
+    {"BG3 in mode 6", [] { videoSetMode(0x10806); },
+     "DISPCNT = 0x00010806: background 3 is modelled only as an extended background"},
     {"BG3 in a text mode", [] { videoSetModeSub(0x10800); },
      "DISPCNT_SUB = 0x00010800: .*extended background"},
     {"an affine tiled BG3", [] { busWrite16(REG_BG3CNT, 0x0004); },
@@ -223,6 +227,8 @@ const Refusal REFUSALS[] = {
      "VRAMCNT_C = 0x81: cannot map bank C at 0x06000000: bank A is there"},
     {"an engine off", [] { busWrite16(REG_POWCNT1, 0x0003); },
      "POWCNT1 = 0x0003: the model keeps"},
+    {"another display interrupt", [] { busWrite16(REG_DISPSTAT, 0x0010); },
+     "DISPSTAT = 0x0010: only the vertical-blank interrupt request"},
     {"moving the scanline", [] { busWrite16(REG_VCOUNT, 5); }, "VCOUNT = 0x0005: writing VCOUNT"},
     {"a gap between registers", [] { busWrite16(0x0400004E, 1); }, "0x0400004E is no register"},
     {"a read past the registers", [] { busRead16(0x04000400); },
@@ -273,6 +279,21 @@ const Refusal REFUSALS[] = {
          swiWaitForVBlank();
      },
      "would never return"},
+    {"a wait with interrupts off",
+     [] {
+         busWrite32(REG_IME, 0);
+         swiWaitForVBlank();
+     },
+     "would never return"},
+    {"a wait with the display's request off",
+     [] {
+         busWrite16(REG_DISPSTAT, 0);
+         swiWaitForVBlank();
+     },
+     "would never return"},
+    {"a pointer into another register", [] { busWriteAddress(REG_DMA3CNT, pixels); },
+     "busWriteAddress at 0x040000DC: not a DMA address register"},
+    {"a second start", [] { host::start(host::Options{}); }, "the host device is already started"},
 };
 
 using HostDeviceDeathTest = HostDevice;
