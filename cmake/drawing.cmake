@@ -24,6 +24,7 @@ function(dsspin_drawing_library name)
   add_library(${name} STATIC
     ${dir}/draw.cpp
     ${dir}/rotated/spans.cpp
+    ${dir}/rotated/turn.cpp
     ${dir}/rotated/triangle_tests.cpp
     ${dir}/rotated/choice.cpp
     ${dir}/rotated/stepped_kernel.cpp
@@ -46,8 +47,10 @@ function(dsspin_drawing_library name)
   # the stepped kernel's rows run on a stack of their own in the data TCM.
   if(CMAKE_SYSTEM_NAME STREQUAL "Generic" AND CMAKE_SYSTEM_PROCESSOR STREQUAL "arm")
     target_compile_definitions(${name} PRIVATE DSSPIN_ROWS_ON_TCM_STACK
-                                               DSSPIN_PLAIN_PIXELS_IN_ASSEMBLY)
-    target_sources(${name} PRIVATE ${dir}/rotated/stepped_pixels.S)
+                                               DSSPIN_PLAIN_PIXELS_IN_ASSEMBLY
+                                               DSSPIN_ROWS_IN_ASSEMBLY)
+    target_sources(${name} PRIVATE ${dir}/rotated/stepped_pixels.S
+                                   ${dir}/rotated/stepped_rows.S)
   endif()
   if(DSSPIN_X86_KERNELS)
     target_sources(${name} PRIVATE ${dir}/rotated/x86_kernels.cpp)

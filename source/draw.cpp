@@ -3,6 +3,7 @@
 #include "dsspin/draw.h"
 #include "rotated/kernel.h"
 #include "rotated/triangle_tests.h"
+#include "rotated/turn.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -50,7 +51,7 @@ void drawRotatedBitMap(u16* video_buffer_Source, u16* video_buffer_Dest, u16 buf
                        u16* bitmap, u8 bitmapX, u8 bitmapY, u16 width, u8 height, float angle)
 {
     using namespace dsspin::detail;
-    if (!std::isfinite(angle))
+    if (!isFinite(angle))
         return;
 
     RotatedCall c;
@@ -63,20 +64,10 @@ void drawRotatedBitMap(u16* video_buffer_Source, u16* video_buffer_Dest, u16 buf
     c.bitmapY = bitmapY;
     c.width = width;
     c.pictureLength = (width == 0 || height == 0) ? 0 : bitmapX + (bitmapY + height) * width;
-    c.cosine = (float)std::cos((double)angle);
-    c.sine = (float)std::sin((double)angle);
+    turnBy(angle, &c.cosine, &c.sine);
     c.cx = width / 2;
     c.cy = height / 2;
-
-    // Corners 0-3 clockwise from the top left, relative to the centre; the
-    // right and bottom ones lie one past the last column and row.
-    const int cornerX[4] = {-c.cx, width - c.cx, width - c.cx, -c.cx};
-    const int cornerY[4] = {-c.cy, -c.cy, height - c.cy, height - c.cy};
-    for (int k = 0; k < 4; k++) {
-        float x = (float)cornerX[k], y = (float)cornerY[k];
-        c.xN[k] = (int)(x * c.cosine - y * c.sine) + c.cx;
-        c.yN[k] = (int)(x * c.sine + y * c.cosine) + c.cy;
-    }
+    turnCorners(c, height);
     int minx = std::min({c.xN[0], c.xN[1], c.xN[2], c.xN[3]});
     int maxx = std::max({c.xN[0], c.xN[1], c.xN[2], c.xN[3]});
     int miny = std::min({c.yN[0], c.yN[1], c.yN[2], c.yN[3]});

@@ -113,4 +113,62 @@ TEST(Spans, EdgesBeyond32BitsAreRefused)
     EXPECT_TRUE(startEdges(boxedCall(demo), edges));
 }
 
+// The edges, the areas and the convexity test by their 64-bit formulas, for
+// corners at every scale: near the origin they are worked in 32 bits, which
+// must give the same. Corners are drawn around a point that may lie far off,
+// so that the box's sides can be large where the outline is small.
+TEST(Spans, EdgesAreasAndConvexityAtEveryScale)
+{
+    const int kCorners[6][2] = {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 0}, {0, 2}};
+    Random random(93, 0);
+    for (int n = 0; n < 20000; n++) {
+        const int reaches[] = {40, 1 << 13, (1 << 14) - 2, 1 << 14, 1 << 15, 1 << 20};
+        const int reach = reaches[n % 6], centre = n % 5 == 0 ? random.between(-reach, reach) : 0;
+        Corners k;
+        for (int i = 0; i < 4; ++i) {
+            k.xN[i] = centre + random.between(-reach, reach);
+            k.yN[i] = random.between(-reach, reach);
+        }
+        const RotatedCall c = boxedCall(k);
+        Edge edges[6];
+        bool fits = true;
+        for (int e = 0; e < 6; e++) {
+            const int64_t x1 = k.xN[kCorners[e][0]], y1 = k.yN[kCorners[e][0]];
+            const int64_t x2 = k.xN[kCorners[e][1]], y2 = k.yN[kCorners[e][1]];
+            const Edge want{x1 * y2 - x2 * y1, y1 - y2, x2 - x1};
+            for (const int64_t x : {c.left, c.right})
+                for (const int64_t y : {c.top, c.bottom}) {
+                    const int64_t v = want.a + want.b * x + want.c * y;
+                    fits = fits && v <= INT32_MAX && v >= -INT32_MAX;
+                }
+            if (fits && startEdges(c, edges)) {
+                ASSERT_EQ(edges[e].a, want.a) << n;
+                ASSERT_EQ(edges[e].b, want.b) << n;
+                ASSERT_EQ(edges[e].c, want.c) << n;
+            }
+        }
+        ASSERT_EQ(startEdges(c, edges), fits) << n;
+        int64_t twiceArea[2];
+        twiceAreas(c, twiceArea);
+        bool convex = true;
+        for (int t = 0; t < 2; t++) {
+            int64_t want = 0;
+            for (int e = 3 * t; e < 3 * t + 3; e++) {
+                const int64_t x1 = k.xN[kCorners[e][0]], y1 = k.yN[kCorners[e][0]];
+                const int64_t x2 = k.xN[kCorners[e][1]], y2 = k.yN[kCorners[e][1]];
+                want += x1 * y2 - x2 * y1;
+            }
+            ASSERT_EQ(twiceArea[t], want) << n;
+        }
+        for (int e = 0; e < 4; e++)
+            for (int v = 0; v < 4; v++) {
+                const int64_t x1 = k.xN[e] - (int64_t)k.xN[v], y1 = k.yN[e] - (int64_t)k.yN[v];
+                const int64_t x2 = k.xN[(e + 1) % 4] - (int64_t)k.xN[v];
+                const int64_t y2 = k.yN[(e + 1) % 4] - (int64_t)k.yN[v];
+                convex = convex && x1 * y2 - x2 * y1 >= 0;
+            }
+        ASSERT_EQ(isConvex(c), convex) << n;
+    }
+}
+
 } // namespace

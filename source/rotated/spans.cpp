@@ -124,19 +124,30 @@ int joinSpans(Span* spans, int count)
 }
 
 // Narrows the spans of rows first..last to where one edge is >= 0: a short
-// loop whose one test (the edge's slope) is the same every time round.
+// loop whose one test (the edge's slope) is the same every time round. The
+// remainder is held less the divisor, modulo 2^32: adding the step's
+// remainder then carries out of 32 bits exactly where the remainder
+// reaches the divisor, and that carry is the one added to the quotient
+// (on the ARM9 an add that sets the carry, an add with it and a
+// conditional add, for nextRow's seven).
 void keepNonNegativeRows(EdgeWalk walk, int first, int last, Span* spans)
 {
+    u32 rest = (u32)walk.rest - (u32)walk.divisor;
+    const u32 stepRest = (u32)walk.stepRest, back = 0u - (u32)walk.divisor;
+    int whole = walk.whole;
     for (int r = first;; r++) {
         if (walk.slope > 0)
-            spans[r].first = std::max(spans[r].first, -walk.whole);
+            spans[r].first = std::max(spans[r].first, -whole);
         else if (walk.slope < 0)
-            spans[r].last = std::min(spans[r].last, walk.whole);
-        else if (walk.whole < 0) // the same on every column of the row
+            spans[r].last = std::min(spans[r].last, whole);
+        else if (whole < 0) // the same on every column of the row
             spans[r].last = -1;
         if (r == last) // one step more could leave 32 bits
             return;
-        nextRow(&walk);
+        u32 sum;
+        const bool carry = __builtin_add_overflow(rest, stepRest, &sum);
+        whole += walk.stepWhole + carry;
+        rest = carry ? sum + back : sum;
     }
 }
 
@@ -184,11 +195,62 @@ const int kEdgeCorners[6][2] = {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 0}, {0, 2}};
 
 } // namespace
 
+namespace {
+
+// Whether every corner and the box's every side lie within 2^14 of the
+// origin. Then every edge function in the box stays inside 32 bits (its
+// constant below 2^29, each of its two terms too), and so do the areas and
+// the convexity test's cross products: the ARM9 works them in single
+// multiplies, where 64 bits take three and a register pair each.
+bool nearTheOrigin(const RotatedCall& c)
+{
+    constexpr u32 limit = 1 << 14;
+    auto near = [](int v) { return (u32)v + limit < 2 * limit; };
+    bool all = near(c.left) && near(c.right) && near(c.top) && near(c.bottom);
+    for (int k = 0; k < 4; k++)
+        all = all && near(c.xN[k]) && near(c.yN[k]);
+    return all;
+}
+
+template <typename Number>
+void twiceAreasIn(const RotatedCall& c, int64_t twiceArea[2])
+{
+    for (int t = 0; t < 2; t++) {
+        Number sum = 0;
+        for (int k = 3 * t; k < 3 * t + 3; k++) {
+            int from = kEdgeCorners[k][0], to = kEdgeCorners[k][1];
+            sum += (Number)c.xN[from] * c.yN[to] - (Number)c.xN[to] * c.yN[from];
+        }
+        twiceArea[t] = sum;
+    }
+}
+
+template <typename Number>
+bool isConvexIn(const RotatedCall& c)
+{
+    for (int k = 0; k < 4; k++) {
+        Number x1 = c.xN[k], y1 = c.yN[k];
+        Number x2 = c.xN[(k + 1) % 4], y2 = c.yN[(k + 1) % 4];
+        for (int v = 0; v < 4; v++) {
+            Number px = c.xN[v], py = c.yN[v];
+            if ((x1 - px) * (y2 - py) - (x2 - px) * (y1 - py) < 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool startEdges(const RotatedCall& c, Edge edges[6])
 {
+    const bool near = nearTheOrigin(c);
     for (int k = 0; k < 6; k++) {
         int from = kEdgeCorners[k][0], to = kEdgeCorners[k][1];
-        if (!startEdge(c, c.xN[from], c.yN[from], c.xN[to], c.yN[to], &edges[k]))
+        int x1 = c.xN[from], y1 = c.yN[from], x2 = c.xN[to], y2 = c.yN[to];
+        if (near)
+            edges[k] = {x1 * y2 - x2 * y1, y1 - y2, x2 - x1};
+        else if (!startEdge(c, x1, y1, x2, y2, &edges[k]))
             return false;
     }
     return true;
@@ -196,13 +258,10 @@ bool startEdges(const RotatedCall& c, Edge edges[6])
 
 void twiceAreas(const RotatedCall& c, int64_t twiceArea[2])
 {
-    for (int t = 0; t < 2; t++) {
-        twiceArea[t] = 0;
-        for (int k = 3 * t; k < 3 * t + 3; k++) {
-            int from = kEdgeCorners[k][0], to = kEdgeCorners[k][1];
-            twiceArea[t] += (int64_t)c.xN[from] * c.yN[to] - (int64_t)c.xN[to] * c.yN[from];
-        }
-    }
+    if (nearTheOrigin(c))
+        twiceAreasIn<int>(c, twiceArea);
+    else
+        twiceAreasIn<int64_t>(c, twiceArea);
 }
 
 // Then, with both triangles clockwise, a position is in one of them exactly
@@ -210,16 +269,7 @@ void twiceAreas(const RotatedCall& c, int64_t twiceArea[2])
 // four half-planes, and the diagonal's sign picks the triangle.
 bool isConvex(const RotatedCall& c)
 {
-    for (int k = 0; k < 4; k++) {
-        int64_t x1 = c.xN[k], y1 = c.yN[k];
-        int64_t x2 = c.xN[(k + 1) % 4], y2 = c.yN[(k + 1) % 4];
-        for (int v = 0; v < 4; v++) {
-            int64_t px = c.xN[v], py = c.yN[v];
-            if ((x1 - px) * (y2 - py) - (x2 - px) * (y1 - py) < 0)
-                return false;
-        }
-    }
-    return true;
+    return nearTheOrigin(c) ? isConvexIn<int>(c) : isConvexIn<int64_t>(c);
 }
 
 // Within the rows of the outline the bounds of a row come from the edges

@@ -59,6 +59,60 @@ PutPixels putPlainRisingRising, putPlainRisingFalling, putPlainFallingRising,
     putPlainFallingFalling;
 #endif
 
+// One coordinate's raised stepped value at the box's left column, row by
+// row: floor(v * 2^22) of the exact value v, carried from one row to the
+// next by additions of the row step's floor and of its dropped fraction,
+// kept in the top bits where it carries.
+struct RowValue {
+    int32_t value;
+    u32 dropped; // of v * 2^22, in the top 18 bits
+    int32_t step; // floor of the row step, in units of 2^-22
+    u32 stepDropped; // of the row step, as `dropped`
+};
+
+// Where a coordinate's value changes sign along a run, for the rows in
+// assembly: the pixels that keep the sign of the raised value v are
+// floor(((v ^ flip) + divisor) / divisor), worked with the inverse.
+struct SignChange {
+    u32 flip; // all ones where the step is positive (the value rises from below zero)
+    u32 divisor; // |step|
+    u32 inverse; // floor(2^32 / |step|), which holds in 32 bits
+    u32 pastChange; // the element number's correction past the change
+};
+
+// The rows of one call: what the row loop in C++ reads, and what the one in
+// ARM assembly on the DS (stepped_rows.S) reads and steps. That one puts
+// back each row's background and draws the rows whose picture run stays in
+// the picture and starts on a pixel the stepped values decide; `rest`
+// draws any other run, or the rest of one from the pixel where the quick
+// way stopped (`from`).
+struct Rows {
+    RowValue x, y; // this row's raised values at the box's left column
+    const Span* spans; // this row's
+    u16* dest; // this row's first position of the box
+    intptr_t sourceOffset; // the background's address less dest's, in bytes
+    int width; // of the box
+    int rowsLeft; // this row's and those below it
+    int skippedLeft; // rowsLeft at the row whose picture pixels are left alone
+    int screenLeft; // the box's left column on the screen
+    int32_t columnsLow;
+    u32 columnsRange;
+    int32_t stepX, stepY;
+    int32_t rowsLow;
+    u32 rowsRange;
+    u32 pictureWidth, start, limit;
+    SignChange changeX, changeY;
+    const QuickSteps* quick;
+    uintptr_t bitmap;
+    u16* (*put)(const QuickSteps&, uintptr_t, u32, u32, u16*, const Piece*);
+    void (*rest)(const Rows&, int first, int count, int from);
+    const void* stepper;
+    int rows, topRow, leftColumn;
+};
+#if defined(DSSPIN_ROWS_IN_ASSEMBLY)
+void drawRows(Rows& rows);
+#endif
+
 } // namespace stepped
 
 namespace {
@@ -365,9 +419,10 @@ int signKept(int32_t v, int32_t step, uint64_t inverse, int count)
 }
 
 // The picture run of one row, in pieces where neither value changes sign.
+// The run's pixels before `from` are drawn already.
 template <bool checked, bool quarterTurn>
 void drawRun(const Stepper& s, Walk walk, int column, int row, int count, u16* dest,
-             const u16* source)
+             const u16* source, int from = 0)
 {
     // Whole values truncate as their floors, whatever their sign.
     Piece pieces[4];
@@ -399,7 +454,7 @@ void drawRun(const Stepper& s, Walk walk, int column, int row, int count, u16* d
     // kept at one half, which no step moves.
     const u32 half = quarterTurn ? 1u << 31 : 0;
     const auto put = checked ? s.putChecked : s.putPlain;
-    int i = 0;
+    int i = from;
     for (;;) {
         Walk here = {walk.x + i * s.stepX, walk.y + i * s.stepY};
         u32 element = elementAt<quarterTurn>(s, here.x, here.y);
@@ -462,6 +517,45 @@ bool steppedValuesReach(const RotatedCall& c)
     };
     return within(c.left - c.cx, c.right - c.cx) && within(c.top - c.cy, c.bottom - c.cy);
 }
+
+#if defined(DSSPIN_ROWS_IN_ASSEMBLY)
+// The runs the row loop in assembly leaves to C++: `first` and `count` as
+// the row loop in C++ works them out, the pixels before `from` drawn.
+void drawRunOfRow(const stepped::Rows& p, int first, int count, int from)
+{
+    const Stepper& s = *static_cast<const Stepper*>(p.stepper);
+    const Walk walk = {p.x.value + first * s.stepX, p.y.value + first * s.stepY};
+    u16* const dest = p.dest + first;
+    const u16* const source = (const u16*)((uintptr_t)dest + (uintptr_t)p.sourceOffset);
+    const int row = p.topRow + (p.rows - p.rowsLeft), column = p.leftColumn + first;
+    if (runInPicture(s, walk, count))
+        drawRun<false, false>(s, walk, column, row, count, dest, source, from);
+    else
+        drawRun<true, false>(s, walk, column, row, count, dest, source, from);
+}
+
+// stepped_rows.S reads these fields at these offsets, and these constants.
+#define DSSPIN_AT(field, offset) offsetof(stepped::Rows, field) == offset
+static_assert(DSSPIN_AT(x.value, 0) && DSSPIN_AT(x.dropped, 4) && DSSPIN_AT(x.step, 8) &&
+                  DSSPIN_AT(x.stepDropped, 12) && DSSPIN_AT(y.value, 16) &&
+                  DSSPIN_AT(y.dropped, 20) && DSSPIN_AT(y.step, 24) &&
+                  DSSPIN_AT(y.stepDropped, 28) && DSSPIN_AT(spans, 32) && DSSPIN_AT(dest, 36) &&
+                  DSSPIN_AT(sourceOffset, 40) && DSSPIN_AT(width, 44) && DSSPIN_AT(rowsLeft, 48) &&
+                  DSSPIN_AT(skippedLeft, 52) && DSSPIN_AT(screenLeft, 56) &&
+                  DSSPIN_AT(columnsLow, 60) && DSSPIN_AT(columnsRange, 64) &&
+                  DSSPIN_AT(stepX, 68) && DSSPIN_AT(stepY, 72) && DSSPIN_AT(rowsLow, 76) &&
+                  DSSPIN_AT(rowsRange, 80) && DSSPIN_AT(pictureWidth, 84) &&
+                  DSSPIN_AT(start, 88) && DSSPIN_AT(limit, 92) && DSSPIN_AT(changeX.flip, 96) &&
+                  DSSPIN_AT(changeX.divisor, 100) && DSSPIN_AT(changeX.inverse, 104) &&
+                  DSSPIN_AT(changeX.pastChange, 108) && DSSPIN_AT(changeY, 112) &&
+                  sizeof(stepped::SignChange) == 16 && DSSPIN_AT(quick, 128) &&
+                  DSSPIN_AT(bitmap, 132) && DSSPIN_AT(put, 136) && DSSPIN_AT(rest, 140),
+              "stepped_rows.S reads the rows' fields at these offsets");
+#undef DSSPIN_AT
+static_assert(sizeof(Span) == 8 && offsetof(Span, first) == 0 && offsetof(Span, last) == 4 &&
+                  kNearLimit == 0x100000 && kFraction == 22,
+              "stepped_rows.S reads the spans so and steps the values so");
+#endif
 
 // `words` words from `source` to `dest` as one block load and one block
 // store on the DS: video memory takes the words of a block after the first
@@ -550,6 +644,64 @@ void copyBackground(u16* dest, const u16* source, int count)
         dest[count - 1] = source[count - 1];
 }
 
+// The row below's value: the floor moves by the step's floor, and by one
+// more where the dropped fractions carry.
+inline void nextRow(stepped::RowValue& v)
+{
+    const u32 dropped = v.dropped + v.stepDropped;
+    v.value = (int32_t)((u32)v.value + (u32)v.step + (dropped < v.dropped));
+    v.dropped = dropped;
+}
+
+// The raised value of `exact` (in units of 2^-40) stepping by `step` a row.
+stepped::RowValue rowValue(int64_t exact, int64_t step, int32_t raise)
+{
+    constexpr int dropped = 40 - kFraction;
+    constexpr int64_t mask = ((int64_t)1 << dropped) - 1;
+    return {(int32_t)(exact >> dropped) + raise, (u32)(exact & mask) << (32 - dropped),
+            (int32_t)(step >> dropped), (u32)(step & mask) << (32 - dropped)};
+}
+
+// The rows in C++, p's fields taken into values of their own: the
+// background's stores may alias them.
+__attribute__((noinline)) void drawRowsInCpp(const Stepper& s, const stepped::Rows& p,
+                                             bool quarterTurn)
+{
+    stepped::RowValue x = p.x, y = p.y;
+    const int rows = p.rows, skippedRow = p.rows - p.skippedLeft, width = p.width;
+    const int topRow = p.topRow, leftColumn = p.leftColumn, screenLeft = p.screenLeft;
+    const Span* const spans = p.spans;
+    u16* dest = p.dest;
+    const u16* source = (const u16*)((uintptr_t)dest + (uintptr_t)p.sourceOffset);
+    for (int r = 0; r < rows; r++, nextRow(x), nextRow(y), dest += 256, source += 256) {
+        const Span span = spans[r];
+        if (span.first > span.last) {
+            copyBackground(dest, source, width);
+            continue;
+        }
+        copyBackground(dest, source, span.first);
+        copyBackground(dest + span.last + 1, source + span.last + 1, width - 1 - span.last);
+        if (r == skippedRow)
+            continue;
+        const int first = span.first + (screenLeft + span.first == 0);
+        const int count = span.last + 1 - first;
+        if (count <= 0)
+            continue;
+        const int row = topRow + r;
+        const Walk walk = {x.value + first * s.stepX, y.value + first * s.stepY};
+        const int column = leftColumn + first;
+        const bool inPicture = runInPicture(s, walk, count);
+        if (quarterTurn && inPicture)
+            drawRun<false, true>(s, walk, column, row, count, dest + first, source + first);
+        else if (quarterTurn)
+            drawRun<true, true>(s, walk, column, row, count, dest + first, source + first);
+        else if (inPicture)
+            drawRun<false, false>(s, walk, column, row, count, dest + first, source + first);
+        else
+            drawRun<true, false>(s, walk, column, row, count, dest + first, source + first);
+    }
+}
+
 // One span a row: background, picture, background. Picture pixels in
 // column 0 or row 0 are left alone, as the screen test asks. Needs the
 // stepped values to reach the whole box.
@@ -609,54 +761,52 @@ __attribute__((noinline)) void drawSteppedRows(const RotatedCall& c, const Span*
 
     const bool quarterTurn = (c.sine == 0 && (c.cosine == 1 || c.cosine == -1)) ||
                              (c.cosine == 0 && (c.sine == 1 || c.sine == -1));
-    const int32_t raise = quarterTurn ? 0 : kMargin;
-    // Each row's values at the box's left column, exactly in units of
-    // 2^-40; a run starts that many columns' steps on from them.
+    // Each row's values at the box's left column, from the exact ones in
+    // units of 2^-40; a run starts that many columns' steps on from them.
     const int64_t left = c.left - c.cx, top = c.top - c.cy;
-    int64_t rowX = left * s.cosine + top * s.sine, rowY = top * s.cosine - left * s.sine;
-    const int width = c.right - c.left + 1;
+    const int32_t raise = quarterTurn ? 0 : kMargin;
+    stepped::Rows p;
+    p.x = rowValue(left * s.cosine + top * s.sine, s.sine, raise);
+    p.y = rowValue(top * s.cosine - left * s.sine, s.cosine, raise);
     // The call's values the rows need, read once: the background's stores
     // may alias them.
-    const int rows = c.bottom - c.top + 1, skippedRow = -c.bufferY - c.top;
-    const int topRow = c.top, leftColumn = c.left, screenLeft = c.bufferX + c.left;
-    const int start = (c.bufferY + c.top) * 256 + screenLeft;
-    u16* dest = c.dest + start;
-    const u16* source = c.source + start;
-    for (int r = 0; r < rows; r++, rowX += s.sine, rowY += s.cosine, dest += 256, source += 256) {
-        const Span span = spans[r];
-        if (span.first > span.last) {
-            copyBackground(dest, source, width);
-            continue;
-        }
-        copyBackground(dest, source, span.first);
-        copyBackground(dest + span.last + 1, source + span.last + 1, width - 1 - span.last);
-        if (r == skippedRow)
-            continue;
-        const int first = span.first + (screenLeft + span.first == 0);
-        const int count = span.last + 1 - first;
-        if (count <= 0)
-            continue;
-        const int row = topRow + r;
-        const Walk walk = {(int32_t)(rowX >> (40 - kFraction)) + first * s.stepX + raise,
-                           (int32_t)(rowY >> (40 - kFraction)) + first * s.stepY + raise};
-        const int column = leftColumn + first;
-        const bool inPicture = runInPicture(s, walk, count);
-        if (quarterTurn && inPicture)
-            drawRun<false, true>(s, walk, column, row, count, dest + first, source + first);
-        else if (quarterTurn)
-            drawRun<true, true>(s, walk, column, row, count, dest + first, source + first);
-        else if (inPicture)
-            drawRun<false, false>(s, walk, column, row, count, dest + first, source + first);
-        else
-            drawRun<true, false>(s, walk, column, row, count, dest + first, source + first);
+    p.rows = c.bottom - c.top + 1, p.topRow = c.top, p.leftColumn = c.left;
+    p.rowsLeft = p.rows, p.skippedLeft = p.rows - (-c.bufferY - c.top);
+    p.width = c.right - c.left + 1, p.screenLeft = c.bufferX + c.left;
+    const int start = (c.bufferY + c.top) * 256 + p.screenLeft;
+    p.spans = spans, p.dest = c.dest + start;
+    p.sourceOffset = (intptr_t)((uintptr_t)(c.source + start) - (uintptr_t)p.dest);
+    p.stepX = s.stepX, p.stepY = s.stepY;
+    p.columnsLow = s.columns.low, p.columnsRange = s.columns.range;
+    p.rowsLow = s.rows.low, p.rowsRange = s.rows.range;
+    p.pictureWidth = s.width, p.start = s.start, p.limit = s.limit;
+    auto change = [](int32_t step, uint64_t inverse, u32 pastChange) {
+        return stepped::SignChange{step > 0 ? ~0u : 0u, (u32)(step < 0 ? -step : step),
+                                   (u32)inverse, pastChange};
+    };
+    p.changeX = change(s.stepX, s.inverseX, s.pastChangeX);
+    p.changeY = change(s.stepY, s.inverseY, s.pastChangeY);
+    p.bitmap = s.quick.bitmap, p.quick = &s.quick, p.put = s.putPlain;
+    p.stepper = &s;
+#if defined(DSSPIN_ROWS_IN_ASSEMBLY)
+    // The loop in assembly takes the turns whose inverses hold in 32 bits,
+    // where the background and the frame lie alike in their word alignment.
+    if (!quarterTurn && s.inverseX >> 32 == 0 && s.inverseY >> 32 == 0 &&
+        (p.sourceOffset & 2) == 0) {
+        p.rest = drawRunOfRow;
+        stepped::drawRows(p);
+        return;
     }
+#endif
+    drawRowsInCpp(s, p, quarterTurn);
 }
 
 #if defined(DSSPIN_ROWS_ON_TCM_STACK)
 // The rows' own stack, in the data TCM. The program's stack is in main RAM,
 // which is written through: every register the rows' calls save and every
 // value they keep on the stack would be a store to main RAM, several a row.
-// The rows need about 450 bytes (their frames and the float formula's).
+// The rows need about 900 bytes (their frames, the row loop's values and
+// the float formula's).
 __attribute__((section(".dtcm_bss"), aligned(8))) u8 rowStack[1024];
 
 void drawRowsOnTcmStack(const RotatedCall& c, const Span* spans)

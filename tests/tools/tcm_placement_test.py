@@ -3,7 +3,7 @@
 its ELF (the routines' and the picture's addresses, by nm) and the linker's
 map beside it (which file each section came from).
 
-The rotated renderer's entry, the kernel choice, its spans and the stepped
+The rotated renderer's entry and its turn, the kernel choice, its spans and the stepped
 kernel with its quick way in assembly, which make a pass's time, must run from the instruction TCM whole,
 with every other routine of draw.cpp; the turning picture must lie in the
 data TCM.
@@ -19,7 +19,8 @@ from pathlib import Path
 
 # The files whose code a pass of the demo runs, and the one that holds the
 # other routines the examples call every frame.
-RENDERER = ["draw.cpp", "choice.cpp", "spans.cpp", "stepped_kernel.cpp", "stepped_pixels.S"]
+RENDERER = ["draw.cpp", "choice.cpp", "spans.cpp", "turn.cpp", "stepped_kernel.cpp", "stepped_pixels.S",
+            "stepped_rows.S"]
 # Each image: its ELF in the DS build, the files whose every routine it
 # links runs from the instruction TCM, the routines (by name, in any
 # namespace) that must be linked and lie there, and whether the turning
