@@ -4,9 +4,10 @@
 // arguments is draw_oracle_test's.
 #include "prep.h"
 #include "reference/rotated_reference.h"
+#include "rotated/triangle_tests.h"
+#include "rotated/turn.h"
 #include "support/guarded.h"
 #include "support/kernels.h"
-#include "rotated/triangle_tests.h"
 
 #include <gtest/gtest.h>
 
@@ -291,8 +292,8 @@ struct Call {
     float angle;
 };
 
-// The call drawRotatedBitMap hands on: the turned corners and the box cut
-// to the visible area, worked out from the arguments as the routine does.
+// The call drawRotatedBitMap hands on: the turn and its corners as the
+// routine works them out, the box cut to the visible area.
 dsspin::detail::RotatedCall callOf(Screens& screens, u16* bitmap, const Call& k)
 {
     const int width = k.width, height = k.height;
@@ -306,17 +307,10 @@ dsspin::detail::RotatedCall callOf(Screens& screens, u16* bitmap, const Call& k)
     c.bitmapY = k.bitmapY;
     c.width = k.width;
     c.pictureLength = width * height == 0 ? 0 : k.bitmapX + (k.bitmapY + height) * width;
-    c.cosine = (float)std::cos((double)k.angle);
-    c.sine = (float)std::sin((double)k.angle);
+    dsspin::detail::turnBy(k.angle, &c.cosine, &c.sine);
     c.cx = width / 2;
     c.cy = height / 2;
-    const int cornerX[4] = {-c.cx, width - c.cx, width - c.cx, -c.cx};
-    const int cornerY[4] = {-c.cy, -c.cy, height - c.cy, height - c.cy};
-    for (int k = 0; k < 4; k++) {
-        const float x = (float)cornerX[k], y = (float)cornerY[k];
-        c.xN[k] = (int)(x * c.cosine - y * c.sine) + c.cx;
-        c.yN[k] = (int)(x * c.sine + y * c.cosine) + c.cy;
-    }
+    dsspin::detail::turnCorners(c, height);
     c.left = std::max(*std::min_element(c.xN, c.xN + 4) - 1, -c.bufferX);
     c.right = std::min(*std::max_element(c.xN, c.xN + 4) + 1, 255 - c.bufferX);
     c.top = std::max(*std::min_element(c.yN, c.yN + 4) - 1, -c.bufferY);
