@@ -2,6 +2,9 @@
 // cases (host_platform_test.cpp) cannot show because the DS does it silently,
 // how accesses of other widths reach their registers, and what the model
 // refuses.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <functional>
 #include <vector>
 
@@ -267,6 +270,15 @@ const Refusal REFUSALS[] = {
     {"a copy from VRAM no bank maps",
      [] { dmaCopy(reinterpret_cast<void*>(0x06400000), pixels, 8); },
      "DMA3CNT = 0x80000004: DMA3SAD 0x06400000: no VRAM bank is mapped there"},
+    {"a bank over memory the program holds",
+     [] {
+         void* want = reinterpret_cast<void*>(0x06000000);
+         if (mmap(want, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1,
+                  0) != want)
+             _exit(3);
+         vramSetBankA(VRAM_A_MAIN_BG);
+     },
+     "VRAMCNT_A = 0x81: cannot map bank A at 0x06000000 \\(already in use by the process\\)"},
     {"a copy across the end of bank A",
      [] {
          vramSetBankA(VRAM_A_MAIN_BG);
