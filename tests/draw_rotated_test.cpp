@@ -4,11 +4,14 @@
 // arguments is draw_oracle_test's.
 #include "prep.h"
 #include "reference/rotated_reference.h"
+#include "rotated/triangle_tests.h"
+#include "rotated/turn.h"
 #include "support/guarded.h"
 #include "support/kernels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -280,6 +283,69 @@ TEST(TriangleTest, DifferencesWrapAtTheEndsOfTheIntRange)
     }
 }
 
+// The arguments of one call of drawRotatedBitMap past the frame buffers.
+struct Call {
+    u16 bufferX, bufferY;
+    u8 bitmapX, bitmapY;
+    u16 width;
+    u8 height;
+    float angle;
+};
+
+// The call drawRotatedBitMap hands on: the turn and its corners as the
+// routine works them out, the box cut to the visible area.
+dsspin::detail::RotatedCall callOf(Screens& screens, u16* bitmap, const Call& k)
+{
+    const int width = k.width, height = k.height;
+    dsspin::detail::RotatedCall c{};
+    c.source = screens.source;
+    c.dest = screens.dest;
+    c.bitmap = bitmap;
+    c.bufferX = k.bufferX;
+    c.bufferY = k.bufferY;
+    c.bitmapX = k.bitmapX;
+    c.bitmapY = k.bitmapY;
+    c.width = k.width;
+    c.pictureLength = width * height == 0 ? 0 : k.bitmapX + (k.bitmapY + height) * width;
+    dsspin::detail::turnBy(k.angle, &c.cosine, &c.sine);
+    c.cx = width / 2;
+    c.cy = height / 2;
+    dsspin::detail::turnCorners(c, height);
+    c.left = std::max(*std::min_element(c.xN, c.xN + 4) - 1, -c.bufferX);
+    c.right = std::min(*std::max_element(c.xN, c.xN + 4) + 1, 255 - c.bufferX);
+    c.top = std::max(*std::min_element(c.yN, c.yN + 4) - 1, -c.bufferY);
+    c.bottom = std::min(*std::max_element(c.yN, c.yN + 4) + 1, 191 - c.bufferY);
+    return c;
+}
+
+// The plain triangle tests stand in for the spans where an edge function
+// would leave 32 bits in the box. No picture the arguments can describe
+// comes that far inside the visible area, so they are tried here on calls
+// the spans draw too: they must draw what the oracle draws, column 0 and
+// row 0 left alone included.
+TEST(TriangleTestsPath, DrawsWhatTheOracleDraws)
+{
+    const Call calls[] = {
+        {0, 0, 0, 0, 86, 77, 0.0f}, // picture in column 0 and row 0
+        {0, 0, 0, 0, 86, 77, 0.3f}, // over the top-left edge
+        {1, 1, 0, 0, 86, 77, 0.0f}, // the ring in column 0 and row 0 put back
+        {200, 150, 0, 0, 86, 77, 1.1f}, // over the right and bottom edges
+        {65500, 100, 0, 0, 86, 77, 2.0f}, // columns that would wrap as u16
+        {20, 10, 0, 0, 400, 200, 0.7f}, // element numbers cut to 16 bits
+        {30, 30, 255, 255, 120, 90, 4.0f}, // large offsets, past the picture
+    };
+    std::vector<u16> picture = numberedPicture(65536, 65536);
+    for (const Call& k : calls) {
+        Screens screens, oracle;
+        dsspin::detail::drawByTriangleTests(callOf(screens, picture.data(), k));
+        referenceRotatedBitMap(oracle.source, oracle.dest, k.bufferX, k.bufferY, picture.data(),
+                               k.bitmapX, k.bitmapY, k.width, k.height, k.angle);
+        EXPECT_TRUE(screens.destScreen.sameMemory(oracle.destScreen))
+            << "at (" << k.bufferX << ", " << k.bufferY << "), " << k.width << "x" << int(k.height)
+            << ", angle " << k.angle;
+    }
+}
+
 TEST_P(RotatedMends, EdgesOfTheVisibleArea)
 {
     std::vector<u16> picture = numberedPicture(86 * 77, 86 * 77);
@@ -309,6 +375,35 @@ TEST_P(RotatedMends, EdgesOfTheVisibleArea)
     }
 }
 
+// A frame buffer is any u16 pointer: the source and the destination may
+// lie two bytes apart from a word boundary, each or only one of them.
+TEST_P(RotatedMends, FrameBuffersOnEitherHalfOfAWord)
+{
+    std::vector<u16> picture = numberedPicture(86 * 77, 86 * 77);
+    const Call calls[] = {
+        {50, 80, 0, 0, 86, 77, 0.5f}, {0, 0, 0, 0, 86, 77, 0.0f}, {171, 20, 0, 0, 86, 77, 2.0f}};
+    for (int sourceShift : {0, 1})
+        for (int destShift : {0, 1})
+            for (const Call& k : calls) {
+                std::vector<u16> drawn(256 * 192 + 2), oracle(256 * 192 + 2),
+                    source(256 * 192 + 2);
+                for (size_t i = 0; i < source.size(); ++i) {
+                    source[i] = 0x4000 | (i & 0x3FFF);
+                    drawn[i] = oracle[i] = 0x2000 | (i & 0x1FFF);
+                }
+                u16* from = source.data() + sourceShift;
+                drawRotatedBitMap(from, drawn.data() + destShift, k.bufferX, k.bufferY,
+                                  picture.data(), k.bitmapX, k.bitmapY, k.width, k.height,
+                                  k.angle);
+                referenceRotatedBitMap(from, oracle.data() + destShift, k.bufferX, k.bufferY,
+                                       picture.data(), k.bitmapX, k.bitmapY, k.width, k.height,
+                                       k.angle);
+                EXPECT_TRUE(drawn == oracle)
+                    << "source shifted " << sourceShift << ", destination " << destShift
+                    << ", at (" << k.bufferX << ", " << k.bufferY << "), angle " << k.angle;
+            }
+}
+
 TEST_P(RotatedMends, NothingToDrawFrom)
 {
     // No pixel may be read: a null picture would fault if one were.
@@ -320,13 +415,6 @@ TEST_P(RotatedMends, NothingToDrawFrom)
         drawRotatedBitMap(screens.source, screens.dest, 50, 80, nullptr, 0, 0, 86, 77, angle);
         EXPECT_TRUE(screens.destScreen.sameMemory(untouched.destScreen)) << angle;
     }
-    struct Call {
-        u16 bufferX, bufferY;
-        u8 bitmapX, bitmapY;
-        u16 width;
-        u8 height;
-        float angle;
-    };
     const Call empty[] = {
         {50, 80, 3, 4, 0, 77, 0.4f}, {50, 80, 3, 4, 86, 0, 0.4f}, {50, 80, 0, 0, 0, 0, 1.0f}};
     for (const Call& c : empty) {

@@ -71,6 +71,38 @@ TEST_F(HostCompose, BitmapWithoutItsBankShowsBackdrop)
     EXPECT_EQ(upper(0, 0), 0x0000);
 }
 
+// What the main engine's registers let through to the upper screen, its
+// bitmap's pixel (0, 0) being red and shown: the bitmap in every extended
+// background mode; the backdrop (black) where background 3 is off or no
+// bitmap; white where the display is off or blanked.
+TEST_F(HostCompose, WhatTheDisplayControlShows)
+{
+    struct Case {
+        const char* what;
+        uint32_t dispcnt;
+        uint16_t bg3cnt;
+        uint16_t shown;
+    };
+    const Case cases[] = {
+        {"mode 5, background 3", MODE_5_2D | DISPLAY_BG3_ACTIVE, 0x4084, 0x001F},
+        {"mode 4, background 3", 0x10004 | DISPLAY_BG3_ACTIVE, 0x4084, 0x001F},
+        {"mode 3, background 3", 0x10003 | DISPLAY_BG3_ACTIVE, 0x4084, 0x001F},
+        {"background 3 off", MODE_5_2D, 0x4084, 0x0000},
+        {"background 3 no bitmap", MODE_5_2D | DISPLAY_BG3_ACTIVE, 0, 0x0000},
+        {"forced blank", MODE_5_2D | DISPLAY_BG3_ACTIVE | DISPCNT_FORCED_BLANK, 0x4084, 0x7FFF},
+        {"display off", 0x00005 | DISPLAY_BG3_ACTIVE, 0x4084, 0x7FFF},
+    };
+    showBitmapsOnBothEngines();
+    at(0x06000000)[0] = 0x801F;
+    for (const Case& c : cases) {
+        busWrite32(REG_DISPCNT, c.dispcnt);
+        busWrite16(REG_BG3CNT, c.bg3cnt);
+        model::composeScreens(screens.data());
+        EXPECT_EQ(upper(0, 0), c.shown) << c.what;
+        EXPECT_EQ(upper(255, 191), c.shown == 0x001F ? 0 : c.shown) << c.what;
+    }
+}
+
 TEST_F(HostCompose, MapBaseAndAffineRegistersPickTheSource)
 {
     showBitmapsOnBothEngines();

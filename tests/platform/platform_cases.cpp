@@ -85,6 +85,11 @@ void backgroundCases(Recorder& check)
     check("... and neither touches BG3CNT", busRead16(REG_BG3CNT), 0x4084);
     check("bgInit of something other than a 16-bit bitmap gives no id",
           (u32)bgInit(3, BgType_Bmp16, (BgSize)0x4000, 0, 0), (u32)-1);
+    check("bgInit of a type other than a 16-bit bitmap gives no id",
+          (u32)bgInit(3, (BgType)4, BgSize_B16_256x256, 0, 0), (u32)-1);
+    check("bgInit of a size with a map-base bit set gives no id",
+          (u32)bgInit(3, BgType_Bmp16, (BgSize)(BgSize_B16_256x256 | 0x100), 0, 0), (u32)-1);
+    check("... and neither touches BG3CNT either", busRead16(REG_BG3CNT), 0x4084);
 }
 
 void bankCases(Recorder& check)

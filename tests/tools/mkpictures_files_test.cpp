@@ -62,4 +62,21 @@ TEST(MkpicturesFiles, FailedWritesLeaveEveryPictureAsItWas)
     }
 }
 
+// The folder is its one argument: without it, or with another beside it,
+// it writes nothing and says how it is run.
+TEST(MkpicturesFiles, TakesOneFolderAndNothingElse)
+{
+    ScratchFolder scratch{"mkpictures_usage"};
+    const fs::path errors = scratch.path() / "errors";
+    fs::create_directories(scratch.path() / "data");
+    for (const std::string arguments : {"", " data more", " data data"}) {
+        SCOPED_TRACE("arguments:" + arguments);
+        const std::string command = "cd '" + scratch.path().string() + "' && exec '" + MKPICTURES +
+                                    "'" + arguments + " 2>'" + errors.string() + "'";
+        EXPECT_EQ(child_process::shell(command), 2);
+        EXPECT_EQ(readText(errors), "mkpictures: usage: mkpictures DIR\n");
+        EXPECT_TRUE(fs::is_empty(scratch.path() / "data"));
+    }
+}
+
 } // namespace
