@@ -13,7 +13,7 @@ TEST(HostPlatform, StartsAsTheDsStartupLeavesIt)
 {
     host::start(host::Options{});
     PlatformCase cases[PLATFORM_CASES_MAX];
-    expectAllCases(cases, startupCases(cases));
+    expectAllCases(cases, startupCases(cases, PLATFORM_CASES_MAX));
     host::stop();
 }
 
@@ -22,7 +22,7 @@ TEST(HostPlatform, OperationsAtTheirEdgesAsOnTheDs)
     host::start(host::Options{});
     std::vector<u8> large(0x400004);
     PlatformCase cases[PLATFORM_CASES_MAX];
-    expectAllCases(cases, operationCases(cases, large.data()));
+    expectAllCases(cases, operationCases(cases, PLATFORM_CASES_MAX, large.data()));
     host::stop();
 }
 

@@ -22,7 +22,7 @@ TEST(NullPlatform, StartsAsTheDsStartupLeavesIt)
     nullbackend::stop();
     initSystem();
     PlatformCase cases[PLATFORM_CASES_MAX];
-    expectAllCases(cases, startupCases(cases));
+    expectAllCases(cases, startupCases(cases, PLATFORM_CASES_MAX));
 }
 
 TEST(NullPlatform, OperationsAtTheirEdgesAsOnTheDs)
@@ -31,7 +31,20 @@ TEST(NullPlatform, OperationsAtTheirEdgesAsOnTheDs)
     nullbackend::start(nullbackend::Options{});
     std::vector<u8> large(0x400004);
     PlatformCase cases[PLATFORM_CASES_MAX];
-    expectAllCases(cases, operationCases(cases, large.data()));
+    expectAllCases(cases, operationCases(cases, PLATFORM_CASES_MAX, large.data()));
+}
+
+// Cases past the room given are not lost in silence: the last place says
+// so and fails, wherever the cases run (the probe gives each list the room
+// the other left).
+TEST(NullPlatform, CasesPastTheirRoomFail)
+{
+    nullbackend::stop();
+    initSystem();
+    PlatformCase few[3];
+    ASSERT_EQ(startupCases(few, 3), 3);
+    EXPECT_STREQ(few[2].what, "more cases than the room given for them");
+    EXPECT_NE(few[2].observed, few[2].expected);
 }
 
 // The null backend moves a bank by copying (model/vram_in_memory.cpp): the

@@ -5,13 +5,18 @@
 
 namespace {
 
+// A case past the room it was given is not dropped: the last place then
+// holds a failing case that says so.
 struct Recorder {
     PlatformCase* cases;
+    int room;
     int count;
     void operator()(const char* what, u32 observed, u32 expected)
     {
-        if (count < PLATFORM_CASES_MAX)
+        if (count < room)
             cases[count++] = PlatformCase{what, observed, expected};
+        else if (room > 0)
+            cases[room - 1] = PlatformCase{"more cases than the room given for them", 1, 0};
     }
 };
 
@@ -117,9 +122,9 @@ void waitCases(Recorder& check)
 
 } // namespace
 
-int startupCases(PlatformCase* cases)
+int startupCases(PlatformCase* cases, int room)
 {
-    Recorder check{cases, 0};
+    Recorder check{cases, room, 0};
     check("POWCNT1: LCDs, both 2D engines, engine A on the upper screen", busRead16(REG_POWCNT1),
           0x8203);
     check("DISPCNT zero", busRead32(REG_DISPCNT), 0);
@@ -146,9 +151,9 @@ int startupCases(PlatformCase* cases)
     return check.count;
 }
 
-int operationCases(PlatformCase* cases, void* largeBuffer)
+int operationCases(PlatformCase* cases, int room, void* largeBuffer)
 {
-    Recorder check{cases, 0};
+    Recorder check{cases, room, 0};
     vramSetBankA(VRAM_A_MAIN_BG);
     check("vramSetBankA writes VRAMCNT_A, enabled", busRead8(REG_VRAMCNT_A), 0x81);
     copyCases(check, largeBuffer);

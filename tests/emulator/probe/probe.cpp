@@ -18,9 +18,9 @@ u32 casesVBlankCount(void) { return vblankCount(); }
 
 int main(void)
 {
-    int n = startupCases(probeCases);
+    int n = startupCases(probeCases, PLATFORM_CASES_MAX);
     // Main RAM copied onto itself: the only 4 MB there is to copy.
-    n += operationCases(probeCases + n, (void*)MAIN_RAM_BASE);
+    n += operationCases(probeCases + n, PLATFORM_CASES_MAX - n, (void*)MAIN_RAM_BASE);
     probeCaseCount = n;
     probesDone();
     for (;;)
