@@ -43,8 +43,10 @@ foreach(_picture "click1;86;77" "zuvak_fun;256;192" "splash_bounce;256;192")
 	.int32 @_bytes@
 	.size @_symbol@_size, 4
 ]])
-    # Ninja asks every assembler for a dependency file, which emcc's does
-    # not write for a .s: it warns that -MD, -MT and -MF go unused.
+  endif()
+  # Ninja asks every assembler for a dependency file, which clang's (emcc's
+  # too) does not write for a .s: it warns that -MD, -MT and -MF go unused.
+  if(EMSCRIPTEN OR CMAKE_ASM_COMPILER_ID MATCHES "Clang")
     set_source_files_properties(${_asm} PROPERTIES COMPILE_OPTIONS -Wno-unused-command-line-argument)
   endif()
   # The .s pulls the pixels in with .incbin, which the assembler's
