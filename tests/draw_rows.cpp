@@ -411,9 +411,7 @@ std::vector<float> multiplicandsOfTheKernels()
     }
     Random random(41, 0);
     for (int k = 0; k < 4000; k++) {
-        const u32 exponent = (u32)random.between(127 - 40, 127 + 7);
-        const u32 mantissa = (u32)random.between(0, 0x7FFFFF);
-        values.push_back(fromBits((u32)random.between(0, 1) << 31 | exponent << 23 | mantissa));
+        values.push_back(random.withExponent(127 - 40, 127 + 7));
     }
     return values;
 }

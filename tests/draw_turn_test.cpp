@@ -60,9 +60,7 @@ std::vector<float> angles()
     }
     Random random(57, 0);
     for (int k = 0; k < 200000; k++) {
-        const u32 exponent = (u32)random.between(127 - 10, 127 + 24);
-        const u32 mantissa = (u32)random.between(0, 0x7FFFFF);
-        values.push_back(fromBits((u32)random.between(0, 1) << 31 | exponent << 23 | mantissa));
+        values.push_back(random.withExponent(127 - 10, 127 + 24));
     }
     return values;
 }

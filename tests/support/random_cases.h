@@ -30,6 +30,17 @@ public:
         return value;
     }
     int anyInt() { return (int)(u32)engine(); }
+    // A float of either sign with its biased exponent from `low` to `high`
+    // and any mantissa: exponent, mantissa, then sign drawn, in that order.
+    float withExponent(int low, int high)
+    {
+        const u32 exponent = (u32)between(low, high);
+        const u32 mantissa = (u32)between(0, 0x7FFFFF);
+        const u32 bits = (u32)between(0, 1) << 31 | exponent << 23 | mantissa;
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
 
 private:
     static std::mt19937 seeded(unsigned seed, int index)
