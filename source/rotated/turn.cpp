@@ -164,7 +164,12 @@ int quickTurn(float angle, float* cosine, float* sine)
 
 void turnBy(float angle, float* cosine, float* sine)
 {
+    // Where the processor works floats itself the library is quicker.
+#if defined(__SOFTFP__)
     const int known = quickTurn(angle, cosine, sine);
+#else
+    const int known = 0;
+#endif
     if (!(known & kQuickCosine))
         *cosine = (float)std::cos((double)angle);
     if (!(known & kQuickSine))

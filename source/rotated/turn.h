@@ -21,7 +21,8 @@ inline bool isFinite(float v)
 }
 
 // (float)std::cos((double)angle) and (float)std::sin((double)angle), for a
-// finite angle.
+// finite angle: by quickTurn first where floats are library calls (soft
+// float, the DS), by the library alone elsewhere.
 void turnBy(float angle, float* cosine, float* sine);
 
 // The float nearest to cos(angle) and to sin(angle), each where the integer
