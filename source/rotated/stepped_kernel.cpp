@@ -824,8 +824,9 @@ __attribute__((noinline)) void drawSteppedRows(const RotatedCall& c, const Span*
 // The rows' own stack, in the data TCM. The program's stack is in main RAM,
 // which is written through: every register the rows' calls save and every
 // value they keep on the stack would be a store to main RAM, several a row.
-// The rows need about 900 bytes (their frames, the row loop's values and
-// the float formula's).
+// The rows' frames, the row loop's values and the float formula's took at
+// most 768 bytes over the drawing tests' cases in the emulator, whose check
+// (tests/emulator/check_drawing.py) fails when fewer than 128 stay untouched.
 __attribute__((section(".dtcm_bss"), aligned(8))) u8 rowStack[1024];
 
 void drawRowsOnTcmStack(const RotatedCall& c, const Span* spans)

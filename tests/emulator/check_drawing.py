@@ -13,6 +13,10 @@ sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
 import emulator  # noqa: E402
 
 DS_FRAMES_PER_SECOND = 59.8261
+ROW_STACK = "'dsspin::detail::(anonymous namespace)::rowStack'"
+ROW_STACK_BYTES = 1024  # sizeof rowStack, stepped_kernel.cpp
+ROW_STACK_SPARE = 128
+PATTERN = 0xA5
 
 
 def tables_named(host, prefix):
@@ -37,9 +41,16 @@ def check(args, tools):
     case = int(only) if only is not None else -1
     digests = args.work / "ds-digests.bin"
     digests.unlink(missing_ok=True)
+    stack = args.work / "row-stack.bin"
+    stack.unlink(missing_ok=True)
+    watch_stack = args.tables.startswith("rotated/stepped/") and case < 0
+    painted = [f"set $rowStack = (unsigned char*)&{ROW_STACK}", "set $i = 0",
+               f"while $i < {ROW_STACK_BYTES}", f"set *($rowStack + $i) = {PATTERN}",
+               "set $i = $i + 1", "end"] if watch_stack else []
     commands = [
         "break main",
         "continue",
+        *painted,
         f"set var selectedFirst = {chosen[0][0]}",
         f"set var selectedLast = {chosen[-1][0]}",
         f"set var selectedCase = {case}",
@@ -49,6 +60,8 @@ def check(args, tools):
         f"dump binary memory {digests} (char*)drawingDigests "
         "(char*)(drawingDigests + drawingDigestCount)",
     ]
+    if watch_stack:
+        commands.append(f"dump binary memory {stack} $rowStack $rowStack + {ROW_STACK_BYTES}")
     started = time.monotonic()
     out = emulator.run(tools, args.rom, args.elf, commands, args.work)
     seconds = time.monotonic() - started
@@ -72,7 +85,29 @@ def check(args, tools):
     print(compared.stdout, end="")
     if compared.returncode != 0:
         return [f"the DS and the host differ {compared.stderr.strip()}"], ""
+    if watch_stack:
+        problem = row_stack_problem(stack)
+        if problem:
+            return [problem], ""
     return [], f"the DS and the host agree on all {counted[1]} cases"
+
+
+def row_stack_problem(stack):
+    """None when the rows' stack kept its spare bytes untouched (it grows
+    down, from its end), else what went wrong."""
+    if not stack.exists() or stack.stat().st_size != ROW_STACK_BYTES:
+        return f"the rows' stack was not read; see {stack.parent / 'gdb.log'}"
+    untouched = 0
+    for byte in stack.read_bytes():
+        if byte != PATTERN:
+            break
+        untouched += 1
+    print(f"rows' stack: at most {ROW_STACK_BYTES - untouched} of its {ROW_STACK_BYTES} "
+          f"bytes used")
+    if untouched < ROW_STACK_SPARE:
+        return (f"the rows' stack kept {untouched} of its {ROW_STACK_BYTES} bytes untouched, "
+                f"fewer than {ROW_STACK_SPARE}: it may overrun what lies below it")
+    return None
 
 
 if __name__ == "__main__":
