@@ -45,20 +45,26 @@ EdgeWalk walkFrom(const RotatedCall& c, const Edge& edge, int row)
     EdgeWalk walk;
     walk.slope = (int)edge.b;
     walk.divisor = edge.b == 0 ? 1 : (int)std::abs(edge.b);
-    floorDivide(edgeAt(edge, c.left, c.top + row), walk.divisor, &walk.whole, &walk.rest);
-    floorDivide(edge.c, walk.divisor, &walk.stepWhole, &walk.stepRest);
+    int rest, stepRest;
+    floorDivide(edgeAt(edge, c.left, c.top + row), walk.divisor, &walk.whole, &rest);
+    floorDivide(edge.c, walk.divisor, &walk.stepWhole, &stepRest);
+    walk.restLess = (u32)rest - (u32)walk.divisor;
+    walk.stepRest = (u32)stepRest;
     return walk;
 }
 
-// Written to compile without a branch: whether the remainders carry
+// The remainder is held less the divisor, modulo 2^32: adding the step's
+// remainder then carries out of 32 bits exactly where the remainder
+// reaches the divisor, and that carry is the one added to the quotient (on
+// the ARM9 an add that sets the carry, an add with it and a conditional
+// add). Written to compile without a branch: whether the remainders carry
 // changes from row to row with no pattern a predictor could learn.
 inline void nextRow(EdgeWalk* walk)
 {
-    int rest = walk->rest + walk->stepRest;
-    int less = rest - walk->divisor;
-    bool carry = less >= 0;
-    walk->rest = carry ? less : rest;
+    u32 sum;
+    const bool carry = __builtin_add_overflow(walk->restLess, walk->stepRest, &sum);
     walk->whole += walk->stepWhole + carry;
+    walk->restLess = carry ? sum - (u32)walk->divisor : sum;
 }
 
 // Narrows `span` to the columns of this row where the edge function is
@@ -124,30 +130,19 @@ int joinSpans(Span* spans, int count)
 }
 
 // Narrows the spans of rows first..last to where one edge is >= 0: a short
-// loop whose one test (the edge's slope) is the same every time round. The
-// remainder is held less the divisor, modulo 2^32: adding the step's
-// remainder then carries out of 32 bits exactly where the remainder
-// reaches the divisor, and that carry is the one added to the quotient
-// (on the ARM9 an add that sets the carry, an add with it and a
-// conditional add, for nextRow's seven).
+// loop whose one test (the edge's slope) is the same every time round.
 void keepNonNegativeRows(EdgeWalk walk, int first, int last, Span* spans)
 {
-    u32 rest = (u32)walk.rest - (u32)walk.divisor;
-    const u32 stepRest = (u32)walk.stepRest, back = 0u - (u32)walk.divisor;
-    int whole = walk.whole;
     for (int r = first;; r++) {
         if (walk.slope > 0)
-            spans[r].first = std::max(spans[r].first, -whole);
+            spans[r].first = std::max(spans[r].first, -walk.whole);
         else if (walk.slope < 0)
-            spans[r].last = std::min(spans[r].last, whole);
-        else if (whole < 0) // the same on every column of the row
+            spans[r].last = std::min(spans[r].last, walk.whole);
+        else if (walk.whole < 0) // the same on every column of the row
             spans[r].last = -1;
         if (r == last) // one step more could leave 32 bits
             return;
-        u32 sum;
-        const bool carry = __builtin_add_overflow(rest, stepRest, &sum);
-        whole += walk.stepWhole + carry;
-        rest = carry ? sum + back : sum;
+        nextRow(&walk);
     }
 }
 

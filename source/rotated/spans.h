@@ -53,8 +53,10 @@ void convexSpansByRemainders(const RotatedCall& c, const Edge* edges, Span* span
 struct EdgeWalk {
     int slope; // B
     int divisor; // |B|, or 1 when B is 0 (then `whole` is e itself)
-    int whole, rest; // e at the row's first column = whole * divisor + rest
-    int stepWhole, stepRest; // the same split of C, added for each row
+    int whole; // e at the row's first column = whole * divisor + rest,
+    u32 restLess; // 0 <= rest < divisor, kept as rest - divisor modulo 2^32
+    int stepWhole; // the same split of C, added for each row
+    u32 stepRest;
 };
 
 // Any outline: the rows of the box from the top, each as up to four
