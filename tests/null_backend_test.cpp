@@ -69,6 +69,7 @@ struct Script {
     uint64_t pauseAtFrame = 0; // pause as this frame is presented
     int stepsAtFirstHold = 0; // advanceOneFrame calls in a burst, at the first paused wait
     double secondsPaused = 0; // time passing in the first paused wait, then resume
+    uint64_t pauseAgainAtFrame = 0; // after that resume, pause again as this frame is presented
     uint64_t slowFrame = 0; // a frame that takes slowFrameSeconds to draw
     double slowFrameSeconds = 0;
     uint64_t offAtFrame = 0; // present returns false at this frame
@@ -80,7 +81,7 @@ Script* script = nullptr;
 
 bool onFrame(const uint16_t*, uint64_t frame)
 {
-    if (frame == script->pauseAtFrame)
+    if (frame == script->pauseAtFrame || frame == script->pauseAgainAtFrame)
         model::setPaused(true);
     if (frame == script->slowFrame)
         nullbackend::letTimePass(script->slowFrameSeconds);
@@ -208,6 +209,16 @@ TEST_F(NullRun, ThePausedTimeSkipsNoBlank)
     EXPECT_EQ(seen.holds, std::vector<uint64_t>{10});
     // Ten waits, ten blanks: the minute held is not the program's.
     EXPECT_EQ(seen.blankAfter, (std::vector<uint64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+}
+
+// Advances asked for but not yet let through when the user resumes are
+// forgotten: the next pause holds at once.
+TEST_F(NullRun, ResumingForgetsTheAdvancesNotYetLetThrough)
+{
+    seen = Script{
+        .pauseAtFrame = 10, .stepsAtFirstHold = 3, .secondsPaused = 1.0, .pauseAgainAtFrame = 20};
+    EXPECT_EQ(run(false, 0), 20u);
+    EXPECT_EQ(seen.holds, (std::vector<uint64_t>{10, 20}));
 }
 
 } // namespace
