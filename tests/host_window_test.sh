@@ -113,13 +113,38 @@ sleep 0.5
 title_is "dsspin - paused at frame $((held + 13))" || fail "ten N in a burst went past ten frames: '$(title)'"
 shown=$((held + 13))
 
+# F12 saves a new file or none: with every name it could take in the next
+# ten seconds already there (empty), it says why and replaces none.
+taken=()
+now=$(date +%s)
+for second in $(seq 0 9); do
+    printf -v stamp '%(%Y%m%d-%H%M%S)T' $((now + second))
+    taken+=("$work/start/dsspin-$stamp-"{000..999}.png)
+done
+touch "${taken[@]}"
+press F12
+until_true 3 grep -q "cannot write \|saved " "$work/err" || fail "F12 among taken names: no message: $(cat "$work/err")"
+grep -q "^dsspin: cannot write $work/start/dsspin-.*\.png: File exists$" "$work/err" ||
+    fail "F12 among taken names: $(cat "$work/err")"
+[ -z "$(find "$work/start" -name 'dsspin-*.png' -size +0)" ] || fail "F12 replaced a file: $(find "$work/start" -name 'dsspin-*.png' -size +0)"
+rm -f "$work/start"/dsspin-*.png
+
+before=$(date +%Y%m%d-%H%M%S)
 press F12
 until_true 3 grep -q "saved " "$work/err" || fail "F12: nothing saved: $(cat "$work/err")"
+after=$(date +%Y%m%d-%H%M%S)
 shot=$(sed -n 's/^dsspin: saved \(.*\)$/\1/p' "$work/err")
 case "$shot" in
 "$work"/start/dsspin-*.png) ;;
 *) fail "F12 saved '$shot', not a full path into the folder the program started in" ;;
 esac
+# Named by the time of the press: dsspin-DATE-TIME-MS.png.
+if [[ ${shot##*/} =~ ^dsspin-([0-9]{8}-[0-9]{6})-[0-9]{3}\.png$ ]]; then
+    stamp=${BASH_REMATCH[1]}
+    [[ $stamp < $before || $stamp > $after ]] && fail "F12 at $before to $after named its file ${shot##*/}"
+else
+    fail "F12 named its file '${shot##*/}', not dsspin-DATE-TIME-MS.png"
+fi
 headless_frame "$shown" "$work/frame.png"
 same_pictures "$shot" "$work/frame.png" || fail "F12's screenshot is not frame $shown"
 
@@ -174,6 +199,8 @@ for way in Escape alt+F4 SIGTERM; do
     esac
     finish
     [ "$status" = 0 ] || fail "$way while paused: status $status: $(cat "$work/err")"
+    # The default scale, 2, fits 1280 x 1024 exactly: nothing to say.
+    grep -q "does not fit" "$work/err" && fail "$way: scale 2 fits, yet: $(cat "$work/err")"
     headless_frame "$held" "$work/frame.png"
     same_pictures "$work/off.png" "$work/frame.png" || fail "$way while paused: the screenshot is not frame $held"
     rm -f "$work/off.png"
