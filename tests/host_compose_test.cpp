@@ -183,7 +183,7 @@ TEST_F(HostCompose, PerPixelFormulaForEachMatrixSizeAndPlace)
         {"zoomed in twice", 0x4000 | BITMAP, 128, 0, 0, 128, 0, 0},
         {"turned by 45 degrees", 0x4000 | BITMAP | WRAP, 181, -181, 181, 181, 30 * 256, 0},
     };
-    for (const Background& b : cases) {
+    const auto composesAsThePlainFormula = [&](const Background& b) {
         busWrite16(REG_BG3CNT, b.bg3cnt);
         busWrite32(REG_BG3PA, static_cast<uint16_t>(b.pa) |
                                   static_cast<uint32_t>(static_cast<uint16_t>(b.pb)) << 16);
@@ -194,7 +194,18 @@ TEST_F(HostCompose, PerPixelFormulaForEachMatrixSizeAndPlace)
         model::composeScreens(screens.data());
         const std::vector<uint16_t> want = perPixel(b);
         EXPECT_TRUE(std::equal(want.begin(), want.end(), screens.begin())) << b.what;
-    }
+    };
+    for (const Background& b : cases)
+        composesAsThePlainFormula(b);
+
+    // Memory right below a bitmap's last row is not its: bank D past the
+    // bottom of a 512 x 256 bitmap from base 8 (bank B), the rows below it
+    // in view.
+    vramSetBankD(VRAM_D_MAIN_BG_0x06060000);
+    for (uint32_t i = 0; i < model::BANK_SIZE / 2; ++i)
+        at(0x06060000)[i] = static_cast<u16>(0x8000 | i);
+    composesAsThePlainFormula({"512 x 256 from base 8, bank D below it", 0x8000 | 0x0800 | BITMAP,
+                               256, 0, 0, 256, 0, 200 * 256});
 }
 
 } // namespace
