@@ -401,6 +401,23 @@ TEST_F(HostTargets, FramesGoIntoAnAppendOnlyFolder)
               (std::vector<std::string>{"frame-000001.png", "frame-000002.png"}));
 }
 
+// A folder that takes no new file is refused before the run, as a file
+// output is, not found out at the first frame.
+TEST_F(HostTargets, AnImmutableRecordFolderIsRefusedBeforeTheRun)
+{
+    if (geteuid() != 0 || !chattrWorksIn(folder))
+        GTEST_SKIP() << "chattr needs root and a file system that keeps inode flags";
+    fs::create_directory(work() / "frames");
+    chattr("+i", work() / "frames");
+    const int status = run({"--headless", "--record", "frames"});
+    chattr("-i", work() / "frames");
+    EXPECT_EQ(status, 2) << message();
+    EXPECT_NE(message().find("cannot write frames/frame-000001.png: its folder is immutable"),
+              std::string::npos)
+        << message();
+    EXPECT_TRUE(fs::is_empty(work() / "frames"));
+}
+
 // Two outputs of one name would silently lose one, and a value that looks
 // like an option is a slip of the keyboard more likely than a file name.
 // Each is refused with status 2, and nothing is written or created: not
@@ -415,6 +432,7 @@ TEST_F(HostTargets, RefusedRunsLeaveNothingBehind)
          "--save-vram and --screenshot both write x.png"},
         {{"--save-vram", "x.png", "--screenshot", "./x.png"}, "both write"},
         {{"--save-vram", "new", "--record", "new"}, "--save-vram and --record both write new"},
+        {{"--save-vram", "new", "--record", "new/"}, "--save-vram and --record both write new"},
         {{"--record", "new", "--screenshot", "new/frame-000002.png"}, "a name --record gives"},
         {{"--record", "new", "--save-vram", "--headless"}, "'--headless' looks like an option"},
         {{"--record", "new", "--scale", "0"}, "from 1 to 16"},
