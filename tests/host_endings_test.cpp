@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -309,6 +310,15 @@ TEST_F(HostEndings, AnXServerThatStopsAnsweringHoldsNothingUp)
         EXPECT_NE(message().find(c.message), std::string::npos) << message();
         EXPECT_EQ(isFile(work() / "v.bin", VRAM_DUMP_SIZE), c.powerOffFiles);
         EXPECT_EQ(fs::exists(work() / "s.png"), c.powerOffFiles);
+        if (c.powerOffFiles) {
+            // The frame on show at power-off is recorded too, though the
+            // display held it up: the last frame is the screenshot.
+            fs::path last;
+            for (const fs::directory_entry& frame : fs::directory_iterator(work() / "frames"))
+                last = std::max(last, frame.path());
+            EXPECT_EQ(child_process::readText(last), child_process::readText(work() / "s.png"))
+                << last << " is not the frame shown at power-off";
+        }
         if (c.stopped == AT_START_UP) {
             EXPECT_EQ(left(), std::vector<std::string>{}) << "left: " << left()[0];
         }
