@@ -156,6 +156,8 @@ TEST_F(NdsPackBanner, RefusesIconsAndTitlesNoMenuCanShow)
          "is not UTF-8"},
         {"an encoded surrogate", iconArg + " dsspin " + shellQuoted("\xed\xa0\x80") + " z",
          "is not UTF-8"},
+        {"a value past U+10FFFF", iconArg + " dsspin " + shellQuoted("\xf4\x90\x80\x80") + " z",
+         "'<0xF4><0x90><0x80><0x80>': is not UTF-8"},
         {"a character past U+FFFF", iconArg + " dsspin " + shellQuoted("\xf0\x9f\x9a\x80") + " z",
          "has a character past U+FFFF"},
         {"two lines only", iconArg + " dsspin z", "needs 4 value(s)", 2},
