@@ -1,6 +1,7 @@
 // The picture converter run as the build runs it, on tiny PNGs written here.
 #include "support/child_process.h"
 #include "support/png_bytes.h"
+#include "support/tool_run.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -501,6 +502,26 @@ TEST_F(Picconv, RejectsBadArguments)
         EXPECT_NE(r.errors.find(message), std::string::npos) << symbol << ": " << r.errors;
         EXPECT_TRUE(outputsEmpty());
     }
+}
+
+// Six arguments, no fewer and no more: a stray word on the command line is
+// a wrong command line, not something to pass over.
+TEST_F(Picconv, TakesSixArgumentsAndNoOthers)
+{
+    validPngBytes(dir / "good.png");
+    const std::vector<std::string> six = {
+        (dir / "good.png").string(), "4", "2", "pic", dataDir.string(), headerDir.string()};
+    std::vector<std::string> seven = six, five = six;
+    seven.push_back("extra");
+    five.pop_back();
+    for (const auto& args : {five, seven}) {
+        const tool_run::Result r = tool_run::run(PICCONV, args, dir);
+        EXPECT_EQ(r.status, 2) << args.size() << " arguments: " << r.errors;
+        EXPECT_EQ(r.errors.rfind("picconv: usage: picconv INPUT.png WIDTH HEIGHT SYMBOL", 0), 0u)
+            << r.errors;
+        EXPECT_TRUE(outputsEmpty()) << args.size() << " arguments";
+    }
+    EXPECT_EQ(tool_run::run(PICCONV, six, dir).status, 0);
 }
 
 } // namespace
