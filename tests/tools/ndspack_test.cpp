@@ -123,6 +123,9 @@ TEST_F(NdsPack, RefusesBadInputWithAMessageAndNoImage)
          out + " --title dsspin --gamecode '####' --makercode 00" + good9 + good7, "title"},
         {"short game code", out + " --title DSSPIN --gamecode ABC --makercode 00" + good9 + good7,
          "game code"},
+        {"short maker code",
+         out + " --title DSSPIN --gamecode '####' --makercode 0" + good9 + good7,
+         "maker code must be exactly 2 characters"},
         {"bad number", arm9At("0x02zz", "0x02000000"), "bad load address"},
         // strtoull takes these, wrapping a negative number round: this one
         // comes out as 0x02000000.
