@@ -16,11 +16,10 @@
 //   room;
 // - the controls: pause (P) holds the program at its frame, one frame (N)
 //   while paused shows exactly one more (ten presses in a burst, ten
-//   more), resume runs on, restart (R and its button) starts the
-//   program again; the frame
-//   counter shows the frame, the status says it runs from the first frame
-//   on (after a restart too), the tab's title stays as it is, the canvas
-//   has a label;
+//   more), resume runs on, restart (R and its button) starts the program
+//   again; the frame counter shows the frame, the status says it runs from
+//   the first frame on (after a restart too), the tab's title stays as it
+//   is, the canvas has a label;
 // - opened as a file://, the page says it must be served.
 //   node check_page.mjs --site DIR
 import { parseArgs } from "node:util";
