@@ -9,7 +9,8 @@
 //   to the one frame N does at least N - 2 - k periods pass (only this
 //   lower bound is firm; a busy machine can only make the page slower);
 //   unpaced, the frames outrun that bound and the page says "unpaced";
-//   either way it stops at frame N of ?frames=N;
+//   either way it stops at frame N of ?frames=N; it asks for its own three
+//   files and nothing else;
 // - the canvas is scaled by the largest whole number of device pixels that
 //   fits the window (at least 1), with nearest-neighbour sampling, also
 //   fullscreen (by F and by its button), where the page's text takes no
@@ -201,7 +202,7 @@ try {
                 ["?unpaced&frames=600", false, 600,
                  /^(running, unpaced, switching off after frame 600|[0-9.]+ fps, unpaced)$/]];
   for (const [query, paced, frames, starting] of runs) {
-    const { page } = await openPage(browser, server.address + query);
+    const { page, requests } = await openPage(browser, server.address + query);
     // Timed in the page, by its clock, with the frame read at the same moment.
     // A page that runs past its last frame is seen to at once.
     const run = await page.evaluate(async frames => {
@@ -229,6 +230,11 @@ try {
       fail(`${how}, no faster than pacing (${least.toFixed(0)} ms): ?unpaced did not take`);
     else
       console.log(`${how} (pacing takes at least ${least.toFixed(0)} ms)`);
+    // Its own three files, and nothing from anywhere else.
+    const own = [server.address + query, server.address + "dsspin.js", server.address + "dsspin.wasm"];
+    const others = requests.filter(url => !own.includes(url) && !url.startsWith("data:"));
+    if (others.length || !own.every(url => requests.includes(url)))
+      fail(`${query}: the page asked for ${JSON.stringify(requests)}; expected its own three files alone`);
     await page.close();
   }
 } finally {
