@@ -106,6 +106,18 @@ def png(width, height, pixel_of, depth=8, colour=2, filters=(0, 1, 2, 3, 4)):
             + chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))
 
 
+def palette_png(width, height, pixel_of):
+    """A PNG of 8-bit palette entries, the palette every colour
+    `pixel_of(x, y)` gives (5-bit r, g, b), widened to 8 bits."""
+    colours, rows = {}, []
+    for y in range(height):
+        rows.append(b"\0" + bytes(colours.setdefault(pixel_of(x, y), len(colours)) for x in range(width)))
+    palette = b"".join(bytes(v << 3 | v >> 2 for v in rgb) for rgb in colours)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0))
+            + chunk(b"PLTE", palette) + chunk(b"IDAT", zlib.compress(b"".join(rows)))
+            + chunk(b"IEND", b""))
+
+
 def screenshot(row, scale=1, **options):
     lower = struct.unpack(f"<{192 * 256}H", lower_screen(row))
 
@@ -180,6 +192,16 @@ class Files(unittest.TestCase):
         for what, data in self.forms():
             with self.subTest(what):
                 self.assertEqual(reader.data_row(data), self.ROW)
+
+    def test_palette(self):
+        # 100 passes, the rest of both screens one colour: few enough
+        # colours for a palette of 8 bits an entry.
+        row = data_row(ONE_TURN[:100], background=0xFC1F)
+
+        def pixel_of(x, y):
+            p = row[x] if y == 192 + 191 else 0x1234
+            return p & 31, p >> 5 & 31, p >> 10 & 31
+        self.assertEqual(reader.data_row(palette_png(256, 384, pixel_of)), row)
 
     def test_refused(self):
         cases = [
