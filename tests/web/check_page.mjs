@@ -214,14 +214,16 @@ try {
       while (!window.dsspin.stopped && window.dsspin.frame <= frames)
         await tick();
       return { firstFrame, said, elapsed: performance.now() - first, frame: window.dsspin.frame,
-               status: window.dsspin.status, paced: window.dsspin.paced, stopsAt: window.dsspin.stopsAt };
+               status: window.dsspin.status, paced: window.dsspin.paced, stopsAt: window.dsspin.stopsAt,
+               counter: document.getElementById("counter").textContent };
     }, frames);
     const least = (frames - 2 - run.firstFrame) * PERIOD_MS - 1; // 1 ms: the clock's slack
     const how = `${query}: frames ${run.firstFrame} to ${run.frame} in ${run.elapsed.toFixed(0)} ms`;
     if (run.paced !== paced || run.stopsAt !== frames)
       fail(`${query}: the page reports paced ${run.paced}, stopping at ${run.stopsAt}`);
-    if (run.frame !== frames || run.status !== 0)
-      fail(`${query}: the page stopped at frame ${run.frame}, status ${run.status}, not at ${frames}, 0`);
+    if (run.frame !== frames || run.status !== 0 || run.counter !== `frame ${frames}`)
+      fail(`${query}: the page stopped at frame ${run.frame}, status ${run.status}, the counter ` +
+           `"${run.counter}", not at ${frames}, 0`);
     if (!starting.test(run.said))
       fail(`${query}: at frame ${run.firstFrame} the page says "${run.said}"`);
     if (paced && run.elapsed < least)
