@@ -57,10 +57,21 @@ TEST(GuardedMemoryDeathTest, StrayAccessesFaultAndAreNamed)
     EXPECT_DEATH(readAnEmptyPicture(), "past the end of picture");
     EXPECT_DEATH(writeBeforeRowZero(), "before the start of the frame buffer");
 
-    Screen screen("frame buffer", 2);
-    EXPECT_TRUE(screen.hiddenRowsIntact());
-    screen.pixels()[Screen::kVisible + 256 + 3] ^= 1;
-    EXPECT_EQ(screen.firstHiddenChange(), "row 193, column 3");
+    // Every hidden element is watched, from the first (where a store one
+    // past the visible area lands) to the last.
+    const struct {
+        int element;
+        const char* named;
+    } changes[] = {{Screen::kVisible, "row 192, column 0"},
+                   {Screen::kVisible + 256 + 3, "row 193, column 3"},
+                   {Screen::kVisible + 2 * 256 - 1, "row 193, column 255"}};
+    for (const auto& change : changes) {
+        Screen screen("frame buffer", 2);
+        EXPECT_TRUE(screen.hiddenRowsIntact());
+        screen.pixels()[change.element] ^= 1;
+        EXPECT_FALSE(screen.hiddenRowsIntact()) << change.named;
+        EXPECT_EQ(screen.firstHiddenChange(), change.named);
+    }
 }
 
 // Any float, a third of the time one of the awkward ones.
