@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -72,6 +74,23 @@ TEST(GuardedMemoryDeathTest, StrayAccessesFaultAndAreNamed)
         EXPECT_FALSE(screen.hiddenRowsIntact()) << change.named;
         EXPECT_EQ(screen.firstHiddenChange(), change.named);
     }
+}
+
+// A call that outlasts the limit ends the process, naming the call; one
+// within it, and an idle watchdog, do not.
+TEST(GuardedMemoryDeathTest, WatchdogEndsACallThatRunsTooLong)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto overrun = [] {
+        guarded::Watchdog watchdog(std::chrono::milliseconds(50));
+        watchdog.run("the slow call",
+                     [] { std::this_thread::sleep_for(std::chrono::seconds(3)); });
+    };
+    EXPECT_DEATH(overrun(), "still running after 50 ms: the slow call");
+
+    guarded::Watchdog watchdog(std::chrono::milliseconds(200));
+    watchdog.run("a quick call", [] {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }
 
 // Any float, a third of the time one of the awkward ones.
