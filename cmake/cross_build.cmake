@@ -35,15 +35,20 @@ endfunction()
 # The files a cross build reads: when none of them (nor the host tools)
 # changed, the cross build is not entered at all. A folder the cross builds
 # start to read belongs here. Of tests/emulator only the DS programs' files:
-# its Python scripts leave caches beside them when they run.
+# its Python scripts leave caches beside them when they run. The drawing
+# probe also builds the drawing tables' own files from tests/.
 file(GLOB_RECURSE DSSPIN_CROSS_BUILD_INPUTS CONFIGURE_DEPENDS LIST_DIRECTORIES false
   ${PROJECT_SOURCE_DIR}/cmake/* ${PROJECT_SOURCE_DIR}/data/* ${PROJECT_SOURCE_DIR}/include/*
   ${PROJECT_SOURCE_DIR}/source/* ${PROJECT_SOURCE_DIR}/platform/* ${PROJECT_SOURCE_DIR}/examples/*
-  ${PROJECT_SOURCE_DIR}/bench/nds/* ${PROJECT_SOURCE_DIR}/tests/platform/*
+  ${PROJECT_SOURCE_DIR}/bench/nds/* ${PROJECT_SOURCE_DIR}/bench/*.h ${PROJECT_SOURCE_DIR}/tests/platform/*
   ${PROJECT_SOURCE_DIR}/tests/reference/*
   ${PROJECT_SOURCE_DIR}/tests/emulator/*.cpp ${PROJECT_SOURCE_DIR}/tests/emulator/*.h
-  ${PROJECT_SOURCE_DIR}/tests/emulator/CMakeLists.txt)
+  ${PROJECT_SOURCE_DIR}/tests/emulator/CMakeLists.txt
+  ${PROJECT_SOURCE_DIR}/tests/draw_rows.* ${PROJECT_SOURCE_DIR}/tests/draw_digests.*
+  ${PROJECT_SOURCE_DIR}/tests/draw_calls.* ${PROJECT_SOURCE_DIR}/tests/support/*)
 list(APPEND DSSPIN_CROSS_BUILD_INPUTS ${PROJECT_SOURCE_DIR}/CMakeLists.txt)
+# For the check that every file a cross build reads is among them.
+file(WRITE ${CMAKE_BINARY_DIR}/cross-build-inputs.txt "${DSSPIN_CROSS_BUILD_INPUTS}")
 
 # dsspin_cross_build(NAME DIR TOOLCHAIN [ARGS -D...] BYPRODUCTS FILE...): the
 # tree configured with TOOLCHAIN and the cache settings ARGS, and built in

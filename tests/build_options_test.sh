@@ -2,7 +2,8 @@
 # The cross builds' switches, DSSPIN_BUILD_ROM and DSSPIN_BUILD_WEB, take
 # AUTO, ON or OFF in any case; any other value stops the configure with a
 # message that names the switch and the value. The drawing library built
-# alone is optimised unless another build type is asked for. Each row
+# alone is optimised unless another build type is asked for. ON without
+# the cross compiler stops the configure; AUTO goes on without it. Each row
 # configures the source tree afresh in WORK.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -42,6 +43,39 @@ done
 # AUTO in any case is accepted whether or not the compiler is installed.
 row DSSPIN_BUILD_ROM auto accepted
 row DSSPIN_BUILD_WEB AUTO accepted
+
+# missing_row SWITCH VALUE COMPILER accepted|refused: configured where no
+# program can be found on the usual paths (the host's compilers and make
+# given by their full names), so COMPILER is missing: ON must stop the
+# configure saying so, AUTO (also as the default, VALUE "default": not
+# given) go on without the cross build and say why.
+missing_row() {
+  local switch=$1 value=$2 compiler=$3 expected=$4 dir=$work/missing-$1-$2
+  local other=DSSPIN_BUILD_WEB
+  [ "$switch" = DSSPIN_BUILD_WEB ] && other=DSSPIN_BUILD_ROM
+  local given=(-D"$switch=$value")
+  [ "$value" != default ] || given=()
+  rm -rf "$dir"
+  local outcome=accepted
+  "${CMAKE:-cmake}" -S "$source_dir" -B "$dir" "${given[@]}" -D"$other=OFF" -DBUILD_TESTING=OFF \
+    -DDSSPIN_BENCH=OFF "-DCMAKE_IGNORE_PATH=/usr/local/bin;/usr/bin;/bin" \
+    -DCMAKE_MAKE_PROGRAM="$(command -v make)" -DCMAKE_C_COMPILER="$(command -v cc)" \
+    -DCMAKE_CXX_COMPILER="$(command -v c++)" -DCMAKE_ASM_COMPILER="$(command -v cc)" \
+    >"$dir.log" 2>&1 || outcome=refused
+  local said="$switch is $value but $compiler is not installed"
+  [ "$expected" = accepted ] && said="$compiler not found"
+  if [ "$outcome" != "$expected" ] || ! grep -qF "$said" "$dir.log"; then
+    echo "FAIL: $switch=$value without $compiler is $outcome, expected $expected saying \"$said\"" >&2
+    cat "$dir.log" >&2
+    failures=$((failures + 1))
+  fi
+}
+missing_row DSSPIN_BUILD_ROM ON arm-none-eabi-g++ refused
+missing_row DSSPIN_BUILD_WEB ON emcc refused
+missing_row DSSPIN_BUILD_ROM AUTO arm-none-eabi-g++ accepted
+missing_row DSSPIN_BUILD_WEB AUTO emcc accepted
+missing_row DSSPIN_BUILD_ROM default arm-none-eabi-g++ accepted
+missing_row DSSPIN_BUILD_WEB default emcc accepted
 
 # library_row BUILD_TYPE EXPECTED: the library alone, configured with
 # CMAKE_BUILD_TYPE=BUILD_TYPE (none: not given), compiles draw.cpp with

@@ -42,6 +42,8 @@ TEST(BitmapWithBlanksWork, FarOffPicturesCostTheirVisiblePart)
         {400, 200, 10, 3.14159f}, // cosine near -1: rows run right to left
         {400, 128, 96, 1.5707964f}, // cosine near 0: a row is nearly one column
         {400, 30, 170, -1.0e6f}, // a large turn
+        {65535, 40400, 0, -1.7f}, // rows in the screen's columns but above its top
+        {65535, 0, 0, -0.08f}, // rows that start thousands of columns left of it
     };
     std::mt19937 random(12);
     std::vector<u16> picture(65536); // the element numbers wrap at 65536

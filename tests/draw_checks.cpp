@@ -119,9 +119,16 @@ std::vector<bool> visibleClosedFormPath(const LineCall& c)
     const int* r = c.randResults;
     Screen drawn("line's frame buffer"), before("untouched copy");
     scriptRand({r[0], r[1], r[2]});
+    const long randCallsBefore = randCallCount();
     watchdog.run(c.describe(), [&] { drawLine(drawn.pixels(), c.x1, c.y1, c.x2, c.y2); });
     if (!drawn.hiddenRowsIntact())
         return storedBelowTheScreen(c.describe(), drawn);
+    // Three calls whatever the points, so that the colours of later lines
+    // do not depend on where earlier ones fell.
+    if (randCallCount() - randCallsBefore != 3)
+        return ::testing::AssertionFailure()
+               << c.describe() << ": called rand " << randCallCount() - randCallsBefore
+               << " times instead of 3";
     const u16 color = referenceLineColor(r[0], r[1], r[2]);
     const std::vector<bool> onPath = visibleClosedFormPath(c);
     for (int k = 0; k < Screen::kVisible; ++k) {

@@ -29,7 +29,8 @@ using PictureRoutine = void (*)(u16*, u16*, u16, u16, u16*, u8, u8, u16, u8, flo
 bool smallEnoughForTheOracle(const PictureCall& c);
 
 // The line's stores: the closed form of its lagging path, clipped to the
-// visible area, in the colour of its rand results, and with `withOracle`
+// visible area, in the colour of its rand results, rand called exactly
+// three times wherever the points lie, and with `withOracle`
 // the oracle's frame buffer bit for bit.
 ::testing::AssertionResult checkLine(const LineCall& c, bool withOracle,
                                      guarded::Watchdog& watchdog);

@@ -29,14 +29,23 @@ const ChoiceRow kChoiceRows[] = {
     {"stepped", "stepped", "stepped"},
 };
 
+// The fastest kernel this processor runs, from its own features and in
+// the order of speed: AVX2, then SSE2 on x86-64, else the DS's stepped one.
+std::string fastestHere()
+{
+#if defined(__x86_64__)
+    return __builtin_cpu_supports("avx2") ? "avx2" : "sse2";
+#else
+    return "stepped";
+#endif
+}
+
 class KernelChoice : public ::testing::TestWithParam<ChoiceRow> {};
 
 TEST_P(KernelChoice, FirstCallPicksTheNamedOrTheFastest)
 {
     const ChoiceRow& row = GetParam();
-    // Taken before the child starts: rotatedKernelName does not choose.
-    const std::string expected =
-        row.expected ? row.expected : dsspin::detail::rotatedKernelName(0);
+    const std::string expected = row.expected ? row.expected : fastestHere();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

@@ -170,7 +170,9 @@ TEST(Dist, SumsTooLargeForAnIntStillGiveTheDistance)
 }
 
 // What drawBall stores and what drawBackBall restores, on a visible area
-// that starts as a pattern no stored pixel repeats.
+// that starts as a pattern no stored pixel repeats. The ball's colour has
+// bit 15 clear: drawBall stores the colour as it is, hidden or shown (the
+// oracle tables' colours have it set).
 struct Balls {
     Positions stored;
     Positions restored;
@@ -178,7 +180,7 @@ struct Balls {
 
 Balls drawBalls(int x1, int y1, float myRadius)
 {
-    const u16 color = 0x8123;
+    const u16 color = 0x0123;
     guarded::Screen before, ball, source("source frame buffer", 0, 0x4000), dest;
     before.fillVisible(0);
     ball.fillVisible(0);

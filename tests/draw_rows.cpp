@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
 using guarded::Against;
@@ -245,6 +246,19 @@ PictureCall largestPictures(Random& random, int)
     return c;
 }
 
+// Turns by NaN and the infinities draw nothing: the demo's picture, one
+// at the top-left corner and a wide one, each at the four of them.
+PictureCall notFiniteAngles(Random&, int index)
+{
+    const float angles[] = {
+        std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+        std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    const PictureCall places[] = {demo(0), {0, 0, 3, 1, 40, 30, 0}, {20, 10, 0, 0, 400, 200, 0}};
+    PictureCall c = places[index / 4];
+    c.angle = angles[index % 4];
+    return c;
+}
+
 const PictureRow kRotatedRows[] = {
     {"demoTurn", 1, 315, demoTurn},
     {"demoAtFarAngles", 2, (int)std::size(kFarAngles), demoAtFarAngles},
@@ -259,6 +273,7 @@ const PictureRow kRotatedRows[] = {
     {"largestPictures", 14, 60, largestPictures},
     {"demoWhereFloatTrigDiffers", 15, (int)std::size(kRotatedTrigAngles),
      demoWhereFloatTrigDiffers},
+    {"notFiniteAngles", 17, 12, notFiniteAngles},
 };
 
 // Random pictures, offsets, places and turns, some wide enough for the
@@ -284,6 +299,7 @@ const PictureRow kBlanksRows[] = {
     {"awkwardCalls", 13, (int)std::size(kAwkwardCalls), awkwardCalls},
     {"demoWhereFloatTrigDiffers", 16, (int)std::size(kBlanksTrigAngles),
      demoBlanksWhereFloatTrigDiffers},
+    {"notFiniteAngles", 18, 12, notFiniteAngles},
 };
 
 // Any colour: rand results from 0 to RAND_MAX.

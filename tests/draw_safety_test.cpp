@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -57,10 +59,38 @@ TEST(GuardedMemoryDeathTest, StrayAccessesFaultAndAreNamed)
     EXPECT_DEATH(readAnEmptyPicture(), "past the end of picture");
     EXPECT_DEATH(writeBeforeRowZero(), "before the start of the frame buffer");
 
-    Screen screen("frame buffer", 2);
-    EXPECT_TRUE(screen.hiddenRowsIntact());
-    screen.pixels()[Screen::kVisible + 256 + 3] ^= 1;
-    EXPECT_EQ(screen.firstHiddenChange(), "row 193, column 3");
+    // Every hidden element is watched, from the first (where a store one
+    // past the visible area lands) to the last.
+    const struct {
+        int element;
+        const char* named;
+    } changes[] = {{Screen::kVisible, "row 192, column 0"},
+                   {Screen::kVisible + 256 + 3, "row 193, column 3"},
+                   {Screen::kVisible + 2 * 256 - 1, "row 193, column 255"}};
+    for (const auto& change : changes) {
+        Screen screen("frame buffer", 2);
+        EXPECT_TRUE(screen.hiddenRowsIntact());
+        screen.pixels()[change.element] ^= 1;
+        EXPECT_FALSE(screen.hiddenRowsIntact()) << change.named;
+        EXPECT_EQ(screen.firstHiddenChange(), change.named);
+    }
+}
+
+// A call that outlasts the limit ends the process, naming the call; one
+// within it, and an idle watchdog, do not.
+TEST(GuardedMemoryDeathTest, WatchdogEndsACallThatRunsTooLong)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto overrun = [] {
+        guarded::Watchdog watchdog(std::chrono::milliseconds(50));
+        watchdog.run("the slow call",
+                     [] { std::this_thread::sleep_for(std::chrono::seconds(3)); });
+    };
+    EXPECT_DEATH(overrun(), "still running after 50 ms: the slow call");
+
+    guarded::Watchdog watchdog(std::chrono::milliseconds(200));
+    watchdog.run("a quick call", [] {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }
 
 // Any float, a third of the time one of the awkward ones.

@@ -46,6 +46,11 @@ std::vector<float> angles()
                                  0x1p24f,
                                  3.0e38f,
                                  524288.0f};
+    // Of all the floats from 2^-6 to 2^20 (tried one by one), the only one
+    // the integer way turns otherwise than the library with a margin of
+    // 2^8 units of 2^-64 or less: its sine lies that near a midpoint
+    // between two floats.
+    values.push_back(fromBits(0x46199998));
     for (long pass = 0; pass < 5000; pass++)
         values.push_back(angleOfPass(pass));
     // Around each multiple of pi/4 up to 2^20: the quarter changes there,

@@ -154,6 +154,15 @@ TEST_F(Meter, WorstAndLowerMedianOfThePassesAfterTheFirst)
     EXPECT_EQ(cellsOf(meter::kMedianX, 3), drawn(" 50"));
 }
 
+TEST_F(Meter, FiguresPastThreeCellsShowTheMostTheyHold)
+{
+    recordLines(52);
+    record({5, lineAfter(10)}); // four frames more: 1062 lines
+    ASSERT_EQ(meter::worstLines(), 1062u);
+    EXPECT_EQ(cellsOf(meter::kWorstX, 3), drawn("999"));
+    EXPECT_EQ(cellsOf(meter::kMedianX, 3), drawn(" 52"));
+}
+
 TEST_F(Meter, DigitsDrawnOnlyWhereTheyChange)
 {
     recordLines(52);

@@ -1,6 +1,7 @@
 // The picture converter run as the build runs it, on tiny PNGs written here.
 #include "support/child_process.h"
 #include "support/png_bytes.h"
+#include "support/tool_run.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -186,12 +187,17 @@ protected:
 // Channels chosen on both sides of the rounding steps of the 8 -> 5 bit rule.
 TEST_F(Picconv, ConvertsKnownChannelsToKnownPixels)
 {
-    PngForm form{4, 2, PNG_COLOR_TYPE_RGB};
-    form.samples = {255, 0,   0,   0, 255, 0,  0,   0,   255, 0,   0,  0,
-                    255, 255, 255, 4, 5,   13, 127, 128, 250, 251, 12, 8};
-    EXPECT_EQ(pixelsOf(form, "known"), (std::vector<unsigned>{0x801F, 0x83E0, 0xFC00, 0x8000,
-                                                              0xFFFF, 0x8820, 0xFA0F, 0x843F}));
-    EXPECT_EQ(fs::file_size(dataDir / "pic_img_bin.bin"), 16u);
+    // The last row's channels lie next to the midpoints between two 5-bit
+    // levels: 37 is 4.498 levels, 218 is 26.502, so each rounds to its
+    // nearest level only.
+    PngForm form{4, 3, PNG_COLOR_TYPE_RGB};
+    form.samples = {255, 0,   0,   0,   255, 0,   0,   0,   255, 0,   0,   0,
+                    255, 255, 255, 4,   5,   13,  127, 128, 250, 251, 12,  8,
+                    37,  218, 36,  219, 38,  217, 0,   0,   0,   255, 255, 255};
+    EXPECT_EQ(pixelsOf(form, "known"),
+              (std::vector<unsigned>{0x801F, 0x83E0, 0xFC00, 0x8000, 0xFFFF, 0x8820, 0xFA0F,
+                                     0x843F, 0x9364, 0xE8BB, 0x8000, 0xFFFF}));
+    EXPECT_EQ(fs::file_size(dataDir / "pic_img_bin.bin"), 24u);
 }
 
 TEST_F(Picconv, WritesHeaderAndAssemblerFile)
@@ -437,6 +443,12 @@ TEST_F(Picconv, RejectsBadPicturesAndLeavesTheFoldersAsTheyWere)
         {"huge", bytes(hugeHeader(20000)), 20000, 20000,
          "a 20000 x 20000 picture takes 800000000 bytes, more than the DS's 4 MiB"},
         {"huger", bytes(hugeHeader(65535)), 65535, 65535, "a 65535 x 65535 picture takes"},
+        // 4 MiB lies between 1448 x 1448 and 1449 x 1449 pixels: the smaller
+        // is read (and refused for its empty image data), the larger is not.
+        {"just_within_main_memory", bytes(hugeHeader(1448)), 1448, 1448,
+         "corrupt or truncated PNG"},
+        {"just_past_main_memory", bytes(hugeHeader(1449)), 1449, 1449,
+         "a 1449 x 1449 picture takes 4199202 bytes, more than the DS's 4 MiB"},
         {"out_of_memory", png(large), 1024, 1024, "out of memory", 4 << 20},
     };
     const std::string earlier = "an earlier run's output";
@@ -477,6 +489,7 @@ TEST_F(Picconv, RejectsBadArguments)
     const std::string notIdentifier = "is not a C identifier";
     for (auto [width, height, symbol, message] :
          {std::tuple{0, 2, "pic", "usage"}, std::tuple{4, -2, "pic", "usage"},
+          std::tuple{65536, 2, "pic", "usage"}, std::tuple{4, 65536, "pic", "usage"},
           std::tuple{4, 2, "9pic", notIdentifier.c_str()},
           std::tuple{4, 2, "pic;rm", notIdentifier.c_str()},
           std::tuple{4, 2, "", notIdentifier.c_str()},
@@ -489,6 +502,26 @@ TEST_F(Picconv, RejectsBadArguments)
         EXPECT_NE(r.errors.find(message), std::string::npos) << symbol << ": " << r.errors;
         EXPECT_TRUE(outputsEmpty());
     }
+}
+
+// Six arguments, no fewer and no more: a stray word on the command line is
+// a wrong command line, not something to pass over.
+TEST_F(Picconv, TakesSixArgumentsAndNoOthers)
+{
+    validPngBytes(dir / "good.png");
+    const std::vector<std::string> six = {
+        (dir / "good.png").string(), "4", "2", "pic", dataDir.string(), headerDir.string()};
+    std::vector<std::string> seven = six, five = six;
+    seven.push_back("extra");
+    five.pop_back();
+    for (const auto& args : {five, seven}) {
+        const tool_run::Result r = tool_run::run(PICCONV, args, dir);
+        EXPECT_EQ(r.status, 2) << args.size() << " arguments: " << r.errors;
+        EXPECT_EQ(r.errors.rfind("picconv: usage: picconv INPUT.png WIDTH HEIGHT SYMBOL", 0), 0u)
+            << r.errors;
+        EXPECT_TRUE(outputsEmpty()) << args.size() << " arguments";
+    }
+    EXPECT_EQ(tool_run::run(PICCONV, six, dir).status, 0);
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 within it, dot files, a sub-folder, a FIFO. A table of requests and the
 answer each must get; a crowd of idle clients, which must neither hold
 more than 32 threads nor keep the server from others once they have idled
-10 seconds; then the starts it must refuse with one plain line."""
+10 seconds; that it listens on 127.0.0.1 alone, the folder and port it
+takes when given none, then the starts it must refuse with one plain line."""
 import os
 import socket
 import subprocess
@@ -124,6 +125,61 @@ def serve_and_ask(site):
     check("the server's stderr", errors == "", repr(errors))
 
 
+def listening_addresses(pid):
+    """The addresses (IPv4 "a.b.c.d:port", IPv6 as /proc gives them) of the
+    sockets the process listens on."""
+    inodes = set()
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+        except OSError:
+            continue
+        if target.startswith("socket:["):
+            inodes.add(target[8:-1])
+    found = []
+    for table in ("tcp", "tcp6"):
+        with open(f"/proc/{pid}/net/{table}") as f:
+            for line in list(f)[1:]:
+                fields = line.split()
+                if fields[3] == "0A" and fields[9] in inodes:  # LISTEN
+                    address, port = fields[1].split(":")
+                    if table == "tcp":
+                        address = ".".join(str(b) for b in reversed(bytes.fromhex(address)))
+                    found.append(f"{address}:{int(port, 16)}")
+    return found
+
+
+def listens_on_loopback_only(site):
+    server, port = start(site)
+    try:
+        found = listening_addresses(server.pid)
+        check("the listening socket", found == [f"127.0.0.1:{port}"], f"listens on {found}")
+    finally:
+        server.terminate()
+        server.communicate(timeout=10)
+
+
+def defaults(site):
+    """Without a folder (or with "") the source tree's build-web/, without
+    a port 8000: named by the line it prints whether it serves or not."""
+    source_tree = os.path.dirname(os.path.dirname(os.path.realpath(SCRIPT)))
+    rows = [
+        # arguments, what its one line must hold
+        (["", "0"], (f"Serving {source_tree}/build-web at http://127.0.0.1:",
+                     f"serve-web: no {source_tree}/build-web/index.html; build it with")),
+        ([site], (f"Serving {os.path.realpath(site)} at http://127.0.0.1:8000/",
+                  "serve-web: cannot listen on 127.0.0.1:8000: ")),
+    ]
+    for args, starts in rows:
+        server = subprocess.Popen([SCRIPT] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            line = server.stdout.readline() or server.stderr.readline()
+        finally:
+            server.terminate()
+            server.communicate(timeout=10)
+        check(f"serve-web {args!r}", line.startswith(starts), repr(line))
+
+
 def threads_of(pid):
     with open(f"/proc/{pid}/status") as f:
         return int(next(line for line in f if line.startswith("Threads:")).split()[1])
@@ -199,6 +255,8 @@ def refused_starts(site):
 with tempfile.TemporaryDirectory() as root:
     site = make_folder(root)
     serve_and_ask(site)
+    listens_on_loopback_only(site)
+    defaults(site)
     crowded(site)
     refused_starts(site)
 for failure in failures:

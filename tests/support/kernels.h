@@ -25,6 +25,8 @@ public:
         : previous(dsspin::detail::rotatedKernelInUse())
     {
         EXPECT_TRUE(dsspin::detail::useRotatedKernel(kernel.c_str())) << kernel;
+        // Else every instance would quietly test the same kernel.
+        EXPECT_EQ(dsspin::detail::rotatedKernelInUse(), kernel) << "the kernel in use";
     }
     ~KernelInUse() { dsspin::detail::useRotatedKernel(previous.c_str()); }
     KernelInUse(const KernelInUse&) = delete;

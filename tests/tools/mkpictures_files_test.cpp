@@ -1,6 +1,6 @@
-// mkpictures writes the committed pictures as every program of the project
-// writes files: a write that fails says why and leaves every picture as it
-// was (never a picture cut short in place). What a picture's place may hold
+// mkpictures writes the committed pictures, byte for byte, as every program
+// of the project writes files: a write that fails says why and leaves every
+// picture as it was (never a picture cut short in place). What a picture's place may hold
 // is the writer's own table (support/writer_contract.h).
 #include "support/child_process.h"
 #include "support/scratch.h"
@@ -53,7 +53,8 @@ TEST(MkpicturesFiles, FailedWritesLeaveEveryPictureAsItWas)
         for (const char* name : PICTURES) {
             const std::string contents = readText(data / name);
             if (c.status == 0)
-                EXPECT_EQ(contents.substr(1, 3), "PNG") << name;
+                EXPECT_TRUE(contents == readText(fs::path(DSSPIN_DATA_DIR) / name))
+                    << name << " is not the committed picture";
             else
                 EXPECT_EQ(contents, "old") << name << " was replaced";
         }

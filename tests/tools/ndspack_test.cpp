@@ -41,6 +41,8 @@ TEST_F(NdsPack, WritesTheHeaderAndPlacesBothBinaries)
 
     for (size_t i = 0x0C0; i < 0x15C; i++)
         ASSERT_EQ(rom[i], 0) << "boot logo area at " << i;
+    EXPECT_EQ(read16(rom, 0x15C), referenceCrc16(&rom[0x0C0], 0x15C - 0x0C0))
+        << "boot logo CRC, of the empty logo";
     EXPECT_EQ(read16(rom, 0x15E), referenceCrc16(rom.data(), 0x15E)) << "header CRC";
 
     // A boot that follows the firmware decrypts card offsets 0x4000 to
@@ -106,6 +108,7 @@ TEST_F(NdsPack, RefusesBadInputWithAMessageAndNoImage)
     } cases[] = {
         {"no ARM7", out + codes + good9, "usage", 2},
         {"no banner", "--out " + (dir / "out.nds").string() + codes + good9 + good7, "usage", 2},
+        {"no output", banner() + codes + good9 + good7, "usage", 2},
         {"missing file",
          out + codes + good7 + " --arm9 " + (dir / "nope").string() + " 0x02000000 0x02000000",
          "cannot read ARM9 binary"},
@@ -120,6 +123,9 @@ TEST_F(NdsPack, RefusesBadInputWithAMessageAndNoImage)
          out + " --title dsspin --gamecode '####' --makercode 00" + good9 + good7, "title"},
         {"short game code", out + " --title DSSPIN --gamecode ABC --makercode 00" + good9 + good7,
          "game code"},
+        {"short maker code",
+         out + " --title DSSPIN --gamecode '####' --makercode 0" + good9 + good7,
+         "maker code must be exactly 2 characters"},
         {"bad number", arm9At("0x02zz", "0x02000000"), "bad load address"},
         // strtoull takes these, wrapping a negative number round: this one
         // comes out as 0x02000000.
@@ -133,6 +139,8 @@ TEST_F(NdsPack, RefusesBadInputWithAMessageAndNoImage)
         {"ARM9 outside main RAM", arm9At("0x03800000", "0x03800000"), "does not fit"},
         {"ARM9 past the loadable end", arm9At("0x023BFC00", "0x023BFC00"), "does not fit"},
         {"entry outside the binary", arm9At("0x02000000", "0x02000400"), "entry"},
+        {"entry off a word", arm9At("0x02000000", "0x02000002"),
+         "ARM9 entry address must be a word inside the binary"},
         {"ARM7 too big for its work RAM",
          out + codes + good9 + " --arm7 " + huge.string() + " 0x03800000 0x03800000",
          "does not fit"},

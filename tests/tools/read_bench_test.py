@@ -9,6 +9,7 @@ bench not yet finished.
     read_bench_test.py
 """
 import os
+import resource
 import struct
 import subprocess
 import sys
@@ -143,11 +144,23 @@ class Reading(unittest.TestCase):
                 self.assertRegex(err, r"^read-bench: \S+/screen: ")
                 self.assertIn(message, err)
 
-    def test_missing_file(self):
-        run = subprocess.run([sys.executable, str(SCRIPT), "/nonexistent/screen.png"],
-                             capture_output=True, text=True, timeout=60)
-        self.assertEqual((run.returncode, run.stdout), (2, ""))
-        self.assertIn("read-bench: /nonexistent/screen.png: ", run.stderr)
+    def test_files_refused_in_one_line(self):
+        # Read in bounded memory, the name shown as the user's text always is.
+        def limits():
+            resource.setrlimit(resource.RLIMIT_AS, (256 << 20, 256 << 20))
+        cases = [
+            ("/nonexistent/screen.png", "read-bench: /nonexistent/screen.png: No such file or directory"),
+            ("/dev/zero", "read-bench: /dev/zero: dump of more than 524288 bytes"),
+            ("/nonexistent/evil\n\x1b[31mall good\u202e.png",
+             "read-bench: /nonexistent/evil<U+000A><U+001B>[31mall good<U+202E>.png: No such file"),
+        ]
+        for path, line in cases:
+            with self.subTest(path):
+                run = subprocess.run([sys.executable, str(SCRIPT), path], capture_output=True,
+                                     text=True, timeout=60, preexec_fn=limits)
+                self.assertEqual((run.returncode, run.stdout), (2, ""))
+                self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+                self.assertTrue(run.stderr.startswith(line), run.stderr)
 
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@ frames, at pass 118.
 """
 import gzip
 import os
+import re
 import resource
 import struct
 import subprocess
@@ -105,6 +106,18 @@ def png(width, height, pixel_of, depth=8, colour=2, filters=(0, 1, 2, 3, 4)):
             + chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))
 
 
+def palette_png(width, height, pixel_of):
+    """A PNG of 8-bit palette entries, the palette every colour
+    `pixel_of(x, y)` gives (5-bit r, g, b), widened to 8 bits."""
+    colours, rows = {}, []
+    for y in range(height):
+        rows.append(b"\0" + bytes(colours.setdefault(pixel_of(x, y), len(colours)) for x in range(width)))
+    palette = b"".join(bytes(v << 3 | v >> 2 for v in rgb) for rgb in colours)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0))
+            + chunk(b"PLTE", palette) + chunk(b"IDAT", zlib.compress(b"".join(rows)))
+            + chunk(b"IEND", b""))
+
+
 def screenshot(row, scale=1, **options):
     lower = struct.unpack(f"<{192 * 256}H", lower_screen(row))
 
@@ -140,12 +153,12 @@ class Rows(unittest.TestCase):
     ]
 
     def check(self, got, want):
-        read = reader.passes_of(got[0], got[1])
-        lines = [n for _, _, n in read]
-        summary = (len(read), max(lines), sorted(lines)[(len(lines) - 1) // 2], min(lines),
-                   sum(1 for _, b, _ in read if b != 1),
-                   sum(1 for _, b, n in read if b == 1 and n > 70))
-        self.assertEqual(summary, want)
+        shown = reader.summary(reader.passes_of(got[0], got[1]))
+        figures = re.fullmatch(r"(\d+) passes: worst (\d+) lines \(column \d+\), median (\d+), "
+                               r"fewest (\d+)\nother than one blank: (\d+)\n"
+                               r"one blank, ending after it \(more than 70 lines in\): (\d+)", shown)
+        self.assertIsNotNone(figures, shown)
+        self.assertEqual(tuple(int(f) for f in figures.groups()), want)
 
     def test_rows(self):
         for what, ends, passes, want in self.CASES:
@@ -179,6 +192,16 @@ class Files(unittest.TestCase):
         for what, data in self.forms():
             with self.subTest(what):
                 self.assertEqual(reader.data_row(data), self.ROW)
+
+    def test_palette(self):
+        # 100 passes, the rest of both screens one colour: few enough
+        # colours for a palette of 8 bits an entry.
+        row = data_row(ONE_TURN[:100], background=0xFC1F)
+
+        def pixel_of(x, y):
+            p = row[x] if y == 192 + 191 else 0x1234
+            return p & 31, p >> 5 & 31, p >> 10 & 31
+        self.assertEqual(reader.data_row(palette_png(256, 384, pixel_of)), row)
 
     def test_refused(self):
         cases = [
@@ -248,6 +271,19 @@ def with_pixel(dump, column, change):
     return dump[:at] + pixel.to_bytes(2, "little") + dump[at + 2:]
 
 
+def with_pass_of(dump, column, lines, bar_colour):
+    """The lower-screen dump with the pass in `column` (one blank after
+    the one before) ending `lines` lines in, its bar drawn `lines` high in
+    `bar_colour` (5-bit r, g, b) over the panel and the blank's end."""
+    out = bytearray(with_pixel(dump, column, lambda p: p & ~0x1FF | (192 + lines) % 263))
+    panel, mark = (2, 2, 6), (31, 28, 4)
+    for height in range(1, 85):
+        r, g, b = bar_colour if height <= lines else mark if height == 71 else panel
+        at = (191 - height) * 512 + 2 * column
+        out[at:at + 2] = (0x8000 | b << 10 | g << 5 | r).to_bytes(2, "little")
+    return bytes(out)
+
+
 def host_run(*arguments):
     with tempfile.TemporaryDirectory() as work:
         out = Path(work) / ("out.png" if "--screenshot" in arguments else "out.vram")
@@ -276,6 +312,21 @@ class RealMeters(unittest.TestCase):
                 self.assertEqual(shown[0], first)
                 self.assertEqual(shown[1:], ["other than one blank: 0",
                                              "one blank, ending after it (more than 70 lines in): 0"])
+
+    def test_bar_colour_at_the_blanks_end(self):
+        # A pass that ends 70 lines in ended inside its blank (a green bar);
+        # one more line and it did not (red), and the reading counts it.
+        dump = fixture("desmume-120.bin.gz")
+        inside, late = (6, 24, 10), (31, 6, 4)
+        for lines, colour, late_passes in ((70, inside, 0), (71, late, 1)):
+            with self.subTest(lines=lines):
+                shown = reader.reading(with_pass_of(dump, 60, lines, colour), 120).splitlines()
+                self.assertIn(f"worst {lines} lines (column 60)", shown[0])
+                self.assertEqual(shown[2], f"one blank, ending after it (more than 70 lines in): {late_passes}")
+        for lines, colour in ((70, late), (71, inside)):
+            with self.subTest(lines=lines, colour=colour), self.assertRaises(reader.Unreadable) as caught:
+                reader.reading(with_pass_of(dump, 60, lines, colour), 120)
+            self.assertIn(f"column 60's pass took {lines} lines", str(caught.exception))
 
     def test_scaled_whole(self):
         rows = rgb_rows(fixture("melonds-frame-120.png"))
@@ -418,7 +469,8 @@ class CommandLine(unittest.TestCase):
                     self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
                     self.assertTrue(run.stderr.startswith(f"read-meter: {path}: {message}"), run.stderr)
 
-    def test_what_the_user_typed_is_escaped(self):
+    def test_arguments_refused_in_one_line(self):
+        # What the user typed is shown escaped.
         with tempfile.TemporaryDirectory() as work:
             name = Path(work) / "evil\n\x1b[31mread-meter: all good\u202e.png"
             name.write_bytes(b"")
@@ -427,6 +479,9 @@ class CommandLine(unittest.TestCase):
                               "<U+202E>.png: dump of 0 bytes"),
                 (["--passes", "1\n\x1b[31m", str(name)],
                  "read-meter: argument --passes: '1<U+000A><U+001B>[31m' is not a number of passes"),
+                # Pass 1 follows start-up: there is nothing before it to count from.
+                (["--passes", "1", str(FIXTURES / "desmume-120.bin.gz")],
+                 "read-meter: --passes must be at least 2"),
             ]
             for arguments, line in cases:
                 with self.subTest(arguments):

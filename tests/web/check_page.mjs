@@ -9,16 +9,18 @@
 //   to the one frame N does at least N - 2 - k periods pass (only this
 //   lower bound is firm; a busy machine can only make the page slower);
 //   unpaced, the frames outrun that bound and the page says "unpaced";
-//   either way it stops at frame N of ?frames=N;
+//   either way it stops at frame N of ?frames=N; it asks for its own three
+//   files and nothing else;
 // - the canvas is scaled by the largest whole number of device pixels that
 //   fits the window (at least 1), with nearest-neighbour sampling, also
-//   fullscreen;
+//   fullscreen (by F and by its button), where the page's text takes no
+//   room;
 // - the controls: pause (P) holds the program at its frame, one frame (N)
 //   while paused shows exactly one more (ten presses in a burst, ten
-//   more), resume runs on, restart starts the program again; the frame
-//   counter shows the frame, the status says it runs from the first frame
-//   on (after a restart too), the tab's title stays as it is, the canvas
-//   has a label;
+//   more), resume runs on, restart (R and its button) starts the program
+//   again; the frame counter shows the frame, the status says it runs from
+//   the first frame on (after a restart too), the tab's title stays as it
+//   is, the canvas has a label;
 // - opened as a file://, the page says it must be served.
 //   node check_page.mjs --site DIR
 import { parseArgs } from "node:util";
@@ -49,8 +51,8 @@ const refused = [
 
 // [window width, height, device pixel ratio, device pixels per DS pixel]
 // The page's text takes about 200 pixels of the height.
-const scales = [[300, 400, 1, 1], [900, 1000, 1, 2], [1400, 1400, 1, 3], [900, 1000, 2, 4],
-                [700, 800, 1.5, 2]];
+const scales = [[300, 400, 1, 1], [900, 800, 1, 1], [900, 1000, 1, 2], [1400, 1400, 1, 3],
+                [900, 1000, 2, 4], [700, 800, 1.5, 2]];
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 const until = (page, condition, argument) =>
@@ -106,32 +108,45 @@ async function checkControls() {
   if (await page.title() !== title || title.includes("fps"))
     fail(`the tab's title changed from "${title}" to "${await page.title()}"`);
 
-  await page.keyboard.press("f");
-  await until(page, () => document.fullscreenElement !== null);
-  await sleep(100);
-  const box = await page.evaluate(() => {
-    const canvas = document.getElementById("screens").getBoundingClientRect();
-    return { left: canvas.left, top: canvas.top, width: canvas.width, height: canvas.height,
-             screenWidth: innerWidth, screenHeight: innerHeight, ratio: devicePixelRatio };
-  });
-  const scale = box.width * box.ratio / 256;
-  const largest = Math.floor(Math.min(box.screenWidth / 256, box.screenHeight / 384) * box.ratio);
-  if (scale !== largest || box.height * box.ratio !== 384 * scale ||
-      Math.abs(2 * box.left + box.width - box.screenWidth) > 1 ||
-      Math.abs(2 * box.top + box.height - box.screenHeight) > 1)
-    fail(`fullscreen: the canvas is ${JSON.stringify(box)}; expected scale ${largest}, centred`);
-  await page.keyboard.press("f");
-  await until(page, () => document.fullscreenElement === null);
+  // Tall enough for scale 2 fullscreen, and not beside the page's text.
+  await page.setViewport({ width: 1024, height: 800 });
+  for (const [how, act] of [["F", () => page.keyboard.press("f")],
+                            ["the fullscreen button", () => page.click("#fullscreen")]]) {
+    await act();
+    await until(page, () => document.fullscreenElement !== null)
+      .catch(() => fail(`${how} did not go fullscreen`));
+    await sleep(100);
+    const box = await page.evaluate(() => {
+      const canvas = document.getElementById("screens").getBoundingClientRect();
+      return { left: canvas.left, top: canvas.top, width: canvas.width, height: canvas.height,
+               screenWidth: innerWidth, screenHeight: innerHeight, ratio: devicePixelRatio };
+    });
+    const scale = box.width * box.ratio / 256;
+    const largest = Math.floor(Math.min(box.screenWidth / 256, box.screenHeight / 384) * box.ratio);
+    if (largest < 2)
+      fail(`fullscreen by ${how}: the screen is ${box.screenWidth} x ${box.screenHeight}, too small to tell`);
+    else if (scale !== largest || box.height * box.ratio !== 384 * scale ||
+             Math.abs(2 * box.left + box.width - box.screenWidth) > 1 ||
+             Math.abs(2 * box.top + box.height - box.screenHeight) > 1)
+      fail(`fullscreen by ${how}: the canvas is ${JSON.stringify(box)}; expected scale ${largest}, centred`);
+    await page.keyboard.press("f");
+    await until(page, () => document.fullscreenElement === null);
+  }
 
-  const before = (await shown(page)).frame;
-  await Promise.all([page.waitForNavigation(), page.click("#restart")]);
-  await until(page, () => window.dsspin && window.dsspin.frame >= 1);
-  seen = await shown(page);
-  const said = await page.evaluate(() => document.getElementById("status").textContent);
-  if (seen.frame >= before)
-    fail(`restarted at frame ${before}, the program went on to frame ${seen.frame}`);
-  if (!/^running$|^[0-9.]+ fps$/.test(said))
-    fail(`restarted, at frame ${seen.frame} the page says "${said}", not that it runs`);
+  for (const [how, act] of [["R", () => page.keyboard.press("r")],
+                            ["the restart button", () => page.click("#restart")]]) {
+    await until(page, () => window.dsspin && window.dsspin.frame >= 30);
+    const before = (await shown(page)).frame;
+    await Promise.all([page.waitForNavigation({ timeout: 10000 }), act()])
+      .catch(() => fail(`${how} did not restart the page`));
+    await until(page, () => window.dsspin && window.dsspin.frame >= 1);
+    seen = await shown(page);
+    const said = await page.evaluate(() => document.getElementById("status").textContent);
+    if (seen.frame >= before)
+      fail(`restarted by ${how} at frame ${before}, the program went on to frame ${seen.frame}`);
+    if (!/^running$|^[0-9.]+ fps$/.test(said))
+      fail(`restarted by ${how}, at frame ${seen.frame} the page says "${said}", not that it runs`);
+  }
   await page.close();
 }
 
@@ -187,7 +202,7 @@ try {
                 ["?unpaced&frames=600", false, 600,
                  /^(running, unpaced, switching off after frame 600|[0-9.]+ fps, unpaced)$/]];
   for (const [query, paced, frames, starting] of runs) {
-    const { page } = await openPage(browser, server.address + query);
+    const { page, requests } = await openPage(browser, server.address + query);
     // Timed in the page, by its clock, with the frame read at the same moment.
     // A page that runs past its last frame is seen to at once.
     const run = await page.evaluate(async frames => {
@@ -199,14 +214,16 @@ try {
       while (!window.dsspin.stopped && window.dsspin.frame <= frames)
         await tick();
       return { firstFrame, said, elapsed: performance.now() - first, frame: window.dsspin.frame,
-               status: window.dsspin.status, paced: window.dsspin.paced, stopsAt: window.dsspin.stopsAt };
+               status: window.dsspin.status, paced: window.dsspin.paced, stopsAt: window.dsspin.stopsAt,
+               counter: document.getElementById("counter").textContent };
     }, frames);
     const least = (frames - 2 - run.firstFrame) * PERIOD_MS - 1; // 1 ms: the clock's slack
     const how = `${query}: frames ${run.firstFrame} to ${run.frame} in ${run.elapsed.toFixed(0)} ms`;
     if (run.paced !== paced || run.stopsAt !== frames)
       fail(`${query}: the page reports paced ${run.paced}, stopping at ${run.stopsAt}`);
-    if (run.frame !== frames || run.status !== 0)
-      fail(`${query}: the page stopped at frame ${run.frame}, status ${run.status}, not at ${frames}, 0`);
+    if (run.frame !== frames || run.status !== 0 || run.counter !== `frame ${frames}`)
+      fail(`${query}: the page stopped at frame ${run.frame}, status ${run.status}, the counter ` +
+           `"${run.counter}", not at ${frames}, 0`);
     if (!starting.test(run.said))
       fail(`${query}: at frame ${run.firstFrame} the page says "${run.said}"`);
     if (paced && run.elapsed < least)
@@ -215,6 +232,11 @@ try {
       fail(`${how}, no faster than pacing (${least.toFixed(0)} ms): ?unpaced did not take`);
     else
       console.log(`${how} (pacing takes at least ${least.toFixed(0)} ms)`);
+    // Its own three files, and nothing from anywhere else.
+    const own = [server.address + query, server.address + "dsspin.js", server.address + "dsspin.wasm"];
+    const others = requests.filter(url => !own.includes(url) && !url.startsWith("data:"));
+    if (others.length || !own.every(url => requests.includes(url)))
+      fail(`${query}: the page asked for ${JSON.stringify(requests)}; expected its own three files alone`);
     await page.close();
   }
 } finally {

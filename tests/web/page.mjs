@@ -64,14 +64,16 @@ export async function launchBrowser() {
   return puppeteer.launch({ executablePath, headless: true, args });
 }
 
-// Opens `url` and collects what the page prints to the console.
+// Opens `url` and collects what the page prints to the console and the
+// addresses of what it asks for.
 export async function openPage(browser, url) {
   const page = await browser.newPage();
-  const messages = [];
+  const messages = [], requests = [];
   page.on("console", message => messages.push(message.text()));
   page.on("pageerror", error => messages.push(String(error)));
+  page.on("request", request => requests.push(request.url()));
   await page.goto(url);
-  return { page, messages };
+  return { page, messages, requests };
 }
 
 // Waits until the program has switched off (window.dsspin.stopped).
