@@ -21,6 +21,9 @@ std::vector<Landing> referenceBlankLandings(u16 bufferX, u16 bufferY, u8 bitmapX
                                             u16 width, u8 height, float angle)
 {
     std::vector<Landing> landings;
+    // As the module's: a turn by no finite angle draws nothing.
+    if (std::isnan(angle) || std::isinf(angle))
+        return landings;
     float cosine = static_cast<float>(std::cos(static_cast<double>(angle)));
     float sine = static_cast<float>(std::sin(static_cast<double>(angle)));
     double halfWidth = 0.5 * width;

@@ -2,8 +2,9 @@
 // distance, the disc and the square restore, kept beside the tests as the
 // oracles the drawing module is compared against bit for bit. Each has the
 // signature of the routine it restates. They follow the plain description
-// step by step and assume in-range arguments (finite angle and radius, sums
-// of squares that fit an int), except that the line stores only the pixels
+// step by step and assume in-range arguments (finite radius, sums of squares
+// that fit an int), except that the rotation draws nothing for an angle
+// that is not finite, as the module does, and the line stores only the pixels
 // of its path that lie in the visible area, so far-off end points can be
 // compared too as long as the line is not absurdly long.
 #pragma once
