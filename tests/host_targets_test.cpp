@@ -484,10 +484,11 @@ std::string temporaryName(pid_t pid)
     return name;
 }
 
-void makeOld(const fs::path& path)
+// Last changed `seconds` ago.
+void makeOld(const fs::path& path, time_t seconds = 120)
 {
-    const struct timespec times[2] = {{std::time(nullptr) - 120, 0},
-                                      {std::time(nullptr) - 120, 0}};
+    const struct timespec times[2] = {{std::time(nullptr) - seconds, 0},
+                                      {std::time(nullptr) - seconds, 0}};
     utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
@@ -561,10 +562,19 @@ TEST_F(HostTargets, HostileGroundOfItsOwnIsRefusedOrWrittenSafely)
         {"temporaries an earlier run left", "",
          [&] {
              for (const std::string& name :
-                  {temporaryName(dead), temporaryName(getpid()), temporaryName(dead + 1000000)})
+                  {temporaryName(dead), temporaryName(getpid()), temporaryName(dead + 1000000),
+                   temporaryName(dead + 2000000), temporaryName(dead) + ".png"})
                  std::ofstream(work() / name) << "left";
+             makeOld(work() / (temporaryName(dead) + ".png")); // a name no temporary has
              makeOld(work() / temporaryName(dead));
              makeOld(work() / temporaryName(getpid()));
+             makeOld(work() / temporaryName(dead + 1000000), 30); // within the minute
+             // Another user's, as old and as dead, is not this program's to remove.
+             makeOld(work() / temporaryName(dead + 2000000));
+             if (geteuid() == 0) {
+                 ASSERT_EQ(lchown((work() / temporaryName(dead + 2000000)).c_str(), 65534, 65534),
+                           0);
+             }
          },
          program + "--save-vram v.bin", 0, "",
          [&] {
@@ -574,6 +584,10 @@ TEST_F(HostTargets, HostileGroundOfItsOwnIsRefusedOrWrittenSafely)
                  << "a live process's was removed";
              EXPECT_TRUE(fs::exists(work() / temporaryName(dead + 1000000)))
                  << "a recent one was removed";
+             EXPECT_TRUE(geteuid() != 0 || fs::exists(work() / temporaryName(dead + 2000000)))
+                 << "another user's was removed";
+             EXPECT_TRUE(fs::exists(work() / (temporaryName(dead) + ".png")))
+                 << "a file that is no temporary was removed";
          },
          true},
         {"a link to a file whose path is longer than PATH_MAX", "",
