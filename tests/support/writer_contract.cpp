@@ -156,6 +156,7 @@ void checkFailingCalls(const Writer& writer, Environment environment, const fs::
         {"renaming a new file into its place", "renameat2", false, NAMED_FROM_THE_START},
         // Nothing can remove the temporary then: the message names it.
         {"a write, then removing the temporary", "write,unlinkat", true, NAMED_FROM_THE_START},
+        {"flushing, then removing the temporary", "fsync,unlinkat", true, NAMED_FROM_THE_START},
     };
     for (const auto& row : rows) {
         if (row.existing && !writer.replaces)
@@ -187,19 +188,35 @@ void checkFailingCalls(const Writer& writer, Environment environment, const fs::
 
 void checkEndingSignals(const Writer& writer, Environment environment, const fs::path& scratch)
 {
+    struct Moment {
+        const char* call;
+        int signal;
+    };
+    std::vector<Moment> moments;
     for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGXCPU, SIGVTALRM,
-                       SIGPROF, SIGUSR1, SIGUSR2}) {
-        SCOPED_TRACE(strsignal(signal));
+                       SIGPROF, SIGUSR1, SIGUSR2})
+        moments.push_back({"fsync", signal});
+    // The replacement's temporary has a name from here on in every
+    // environment; files replaced together are all replaced or none.
+    if (writer.replaces)
+        moments.push_back({"renameat", SIGTERM});
+    for (const Moment& moment : moments) {
+        const int signal = moment.signal;
+        SCOPED_TRACE(std::string(strsignal(signal)) + " at " + moment.call);
         const bool existing = writer.replaces;
         earlierRun(writer, scratch, existing);
         const Run run = runWriter(writer, environment, scratch,
-                                  "DSSPIN_RAISE=" + std::to_string(signal) + ":fsync");
-        EXPECT_NE(run.met.find("fsync"), std::string::npos) << "no signal was raised";
+                                  "DSSPIN_RAISE=" + std::to_string(signal) + ":" + moment.call);
+        EXPECT_NE(run.met.find(moment.call), std::string::npos) << "no signal was raised";
         const std::vector<std::string> left = temporariesIn(scratch / "out");
         EXPECT_TRUE(left.empty()) << "a temporary is left: " << left[0];
         if (writer.signalsEnd) {
             EXPECT_EQ(run.status, 128 + signal) << run.message;
-            expectAsBefore(writer, scratch / "out", existing);
+            size_t replaced = 0;
+            for (const std::string& target : writer.targets)
+                replaced += child_process::readText(scratch / "out" / target) != OLD;
+            if (std::strcmp(moment.call, "fsync") == 0 || replaced != writer.targets.size())
+                expectAsBefore(writer, scratch / "out", existing);
         } else {
             EXPECT_EQ(run.status, 0) << run.message;
             for (const std::string& target : writer.targets)
@@ -271,6 +288,9 @@ void checkHostileTargets(const Writer& writer, const fs::path& scratch)
     };
     const Wrap withoutProc = [](const std::string& command) {
         return "unshare -rm bash -c \"mount -t tmpfs tmpfs /proc && exec " + command + "\"";
+    };
+    const Wrap withoutUnnamedFiles = [](const std::string& command) {
+        return "env DSSPIN_NO_TMPFILE=1 " + command;
     };
     const Wrap asItIs = [](const std::string& command) { return command; };
     struct Row {
@@ -372,14 +392,16 @@ void checkHostileTargets(const Writer& writer, const fs::path& scratch)
          root ? "" : "needs root to give the file to another user", true,
          [&] {
              ASSERT_EQ(chown(target.c_str(), NOBODY, NOGROUP), 0);
-             fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+             // Set-id bits, which the change of owner clears, stay too.
+             fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write |
+                                         fs::perms::set_uid | fs::perms::set_gid);
          },
          asItIs, nullptr, nullptr,
          [&] {
              const struct stat info = statOf(target);
              EXPECT_EQ(info.st_uid, NOBODY);
              EXPECT_EQ(info.st_gid, NOGROUP);
-             EXPECT_EQ(info.st_mode & 07777, 0600u);
+             EXPECT_EQ(info.st_mode & 07777, 06600u);
          }},
         {"an immutable file", chattrWorks ? "" : "chattr needs root and inode flags", true,
          [&] { chattr("+i", target); }, asItIs, "it is immutable", nullptr,
@@ -397,6 +419,10 @@ void checkHostileTargets(const Writer& writer, const fs::path& scratch)
          chattrWorks ? "" : "chattr needs root and inode flags", false, [&] { chattr("+a", out); },
          asItIs, unnamedFilesIn(scratch) ? nullptr : "a temporary in it could not be removed",
          nullptr, [&] { chattr("-a", out); }},
+        {"a new file in an append-only folder, without unnamed files",
+         chattrWorks ? "" : "chattr needs root and inode flags", false, [&] { chattr("+a", out); },
+         withoutUnnamedFiles, "a temporary in it could not be removed", nullptr,
+         [&] { chattr("-a", out); }},
         {"a new file in an immutable folder",
          chattrWorks ? "" : "chattr needs root and inode flags", false, [&] { chattr("+i", out); },
          asItIs, "its folder is immutable", nullptr, [&] { chattr("-i", out); }},

@@ -47,7 +47,8 @@ struct Writer {
 // Every call on a temporary made to fail, one row each.
 void checkFailingCalls(const Writer& writer, Environment environment, const fs::path& scratch);
 
-// Every ending signal delivered as the temporary is flushed.
+// Every ending signal delivered as the temporary is flushed, and one as a
+// replacement is renamed over the old file, its temporary named by then.
 void checkEndingSignals(const Writer& writer, Environment environment, const fs::path& scratch);
 
 // Targets on hostile ground, one row each: what is not a regular file in a
