@@ -11,6 +11,8 @@
 //   DSSPIN_FAIL_ERRNO=5          their errno (EIO when unset)
 //   DSSPIN_RAISE=1:fsync         raise signal 1 as the call begins; the
 //                                call then goes on
+//   DSSPIN_APPEAR=renameat2      as the call begins, another program makes
+//                                the name it gives (linkat, renameat2)
 //   DSSPIN_NO_TMPFILE=1          O_TMPFILE is refused as a file system
 //                                without it refuses it (EOPNOTSUPP)
 //   DSSPIN_FAIL_LOG=PATH         each call failed or signalled appends
@@ -165,8 +167,25 @@ int fsync(int fd)
     return REAL(fsync)(fd);
 }
 
+// Another program makes `name` in `folder`, if the settings ask for it as
+// `call` begins.
+static void appear(const char* call, int folder, const char* name)
+{
+    if (!listed(setting("DSSPIN_APPEAR"), call) || temporaryName(name))
+        return;
+    note(call);
+    const int fd =
+        (int)syscall(SYS_openat, folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        syscall(SYS_write, fd, "appeared", 8);
+        syscall(SYS_close, fd);
+    }
+}
+
 int linkat(int from, const char* path, int to, const char* name, int flags)
 {
+    if (isTracked(selfFd(path)))
+        appear("linkat", to, name);
     if (isTracked(selfFd(path)) && meet("linkat"))
         return -1;
     return REAL(linkat)(from, path, to, name, flags);
@@ -174,6 +193,8 @@ int linkat(int from, const char* path, int to, const char* name, int flags)
 
 int renameat2(int from, const char* path, int to, const char* name, unsigned flags)
 {
+    if (temporaryName(path))
+        appear("renameat2", to, name);
     if (temporaryName(path) && meet("renameat2"))
         return -1;
     return REAL(renameat2)(from, path, to, name, flags);

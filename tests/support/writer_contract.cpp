@@ -139,6 +139,9 @@ void checkFailingCalls(const Writer& writer, Environment environment, const fs::
         const char* calls; // DSSPIN_FAIL
         bool existing; // an earlier run's files are there to be replaced
         unsigned where; // the environments the calls are made in
+        // Instead of failing, the call meets the name it gives made by
+        // another program just before: a new file never replaces it.
+        bool appears = false;
     } rows[] = {
         {"making the unnamed temporary", "tmpfile", true, IN_OWN},
         {"making the named temporary", "named", true, NAMED_FROM_THE_START},
@@ -157,22 +160,35 @@ void checkFailingCalls(const Writer& writer, Environment environment, const fs::
         // Nothing can remove the temporary then: the message names it.
         {"a write, then removing the temporary", "write,unlinkat", true, NAMED_FROM_THE_START},
         {"flushing, then removing the temporary", "fsync,unlinkat", true, NAMED_FROM_THE_START},
+        {"a new file's name made meanwhile, as it is linked", "linkat", false, IN_OWN, true},
+        {"a new file's name made meanwhile, as it is renamed", "renameat2", false,
+         NAMED_FROM_THE_START, true},
     };
     for (const auto& row : rows) {
         if (row.existing && !writer.replaces)
             continue;
         if (!(row.where & bit(environment)))
             continue;
-        SCOPED_TRACE(std::string(row.what) + " fails (" + row.calls + ")");
+        SCOPED_TRACE(std::string(row.what) + (row.appears ? " (" : " fails (") + row.calls + ")");
         earlierRun(writer, scratch, row.existing);
         const Run run =
-            runWriter(writer, environment, scratch, "DSSPIN_FAIL=" + std::string(row.calls));
+            runWriter(writer, environment, scratch,
+                      (row.appears ? "DSSPIN_APPEAR=" : "DSSPIN_FAIL=") + std::string(row.calls));
         EXPECT_NE(run.met.find(std::strchr(row.calls, ',') ? "unlinkat" : row.calls),
                   std::string::npos)
             << "the run never made the call; it met: " << run.met;
         EXPECT_TRUE(run.status > 0 && run.status < 128) << run.status << ": " << run.message;
-        EXPECT_NE(run.message.find(io), std::string::npos) << run.message;
-        expectAsBefore(writer, scratch / "out", row.existing);
+        if (row.appears) {
+            EXPECT_FALSE(run.message.empty()); // the device's names the other run
+            for (const std::string& target : writer.targets)
+                if (fs::exists(fs::symlink_status(scratch / "out" / target))) {
+                    EXPECT_EQ(child_process::readText(scratch / "out" / target), "appeared")
+                        << target << " was replaced";
+                }
+        } else {
+            EXPECT_NE(run.message.find(io), std::string::npos) << run.message;
+            expectAsBefore(writer, scratch / "out", row.existing);
+        }
         const std::vector<std::string> left = temporariesIn(scratch / "out");
         if (std::strchr(row.calls, ',')) {
             EXPECT_FALSE(left.empty());

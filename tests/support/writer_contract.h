@@ -44,7 +44,8 @@ struct Writer {
     bool followsLinks = false;
 };
 
-// Every call on a temporary made to fail, one row each.
+// Every call on a temporary made to fail, one row each; and a new file's
+// name made by another program just before it is taken, which stays.
 void checkFailingCalls(const Writer& writer, Environment environment, const fs::path& scratch);
 
 // Every ending signal delivered as the temporary is flushed, and one as a
