@@ -145,11 +145,14 @@ bool checkRecordFolder(const std::string& dir, std::string& error, bool again = 
     struct stat info;
     const bool exists = stat(dir.c_str(), &info) == 0;
     if (folder < 0 && (reason == ENOENT || (reason == ENOTDIR && !exists))) {
-        // A folder made meanwhile (by a run started at the same moment) is
-        // judged as one that was there.
+        if (checkNewFolder(dir, error))
+            return true;
+        // A folder made meanwhile (by a run started at the same moment),
+        // even while the new one was being checked, is judged as one that
+        // was there.
         if (again && lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
             return checkRecordFolder(dir, error, false);
-        return checkNewFolder(dir, error);
+        return false;
     }
     if (folder < 0) {
         error = "cannot record into " + dir + ": " +
