@@ -17,6 +17,19 @@ u32 casesVBlankCount(void) { return static_cast<u32>(model::vblankCount()); }
 
 namespace {
 
+// The constructor's start-up, before any test restarts the device: on at
+// main as the DS's start-up leaves it, unpaced (the clock stands still
+// through the waits) and never powering off by itself. First in the file,
+// so that it sees the device as main does however the tests are run.
+TEST(NullPlatform, IsOnAtMainUnpacedAndNeverPowersOffByItself)
+{
+    PlatformCase cases[PLATFORM_CASES_MAX];
+    expectAllCases(cases, startupCases(cases, PLATFORM_CASES_MAX));
+    for (int i = 0; i < 1000; ++i)
+        swiWaitForVBlank(); // a power-off throws model::PoweredOff
+    EXPECT_EQ(nullbackend::clock(), 0.0);
+}
+
 // The start-up as before main: the very function the constructor ran.
 TEST(NullPlatform, StartsAsTheDsStartupLeavesIt)
 {
