@@ -11,10 +11,24 @@
 #include "null/device.h"
 #include "platform/expect_cases.h"
 #include "registers.h"
+#include "reset.h"
 
 u32 casesVBlankCount(void) { return static_cast<u32>(model::vblankCount()); }
 
 namespace {
+
+// The constructor's start-up, before any test restarts the device: on at
+// main as the DS's start-up leaves it, unpaced (the clock stands still
+// through the waits) and never powering off by itself. First in the file,
+// so that it sees the device as main does however the tests are run.
+TEST(NullPlatform, IsOnAtMainUnpacedAndNeverPowersOffByItself)
+{
+    PlatformCase cases[PLATFORM_CASES_MAX];
+    expectAllCases(cases, startupCases(cases, PLATFORM_CASES_MAX));
+    for (int i = 0; i < 1000; ++i)
+        swiWaitForVBlank(); // a power-off throws model::PoweredOff
+    EXPECT_EQ(nullbackend::clock(), 0.0);
+}
 
 // The start-up as before main: the very function the constructor ran.
 TEST(NullPlatform, StartsAsTheDsStartupLeavesIt)
@@ -45,6 +59,73 @@ TEST(NullPlatform, CasesPastTheirRoomFail)
     ASSERT_EQ(startupCases(few, 3), 3);
     EXPECT_STREQ(few[2].what, "more cases than the room given for them");
     EXPECT_NE(few[2].observed, few[2].expected);
+}
+
+// What the loader (or an earlier run) may leave in the registers, and what
+// resetIoRegisters leaves of it: every DMA channel and timer stopped and
+// cleared, the display registers of both engines zero, no bank mapped, and
+// the shared WRAM split (WRAMCNT, which sits among the bank registers) as
+// the loader set it. VCOUNT is not written at all: the model refuses that.
+TEST(NullPlatform, ResetClearsWhatTheLoaderLeft)
+{
+    struct Row {
+        const char* name;
+        u32 address, size, left, reset;
+    };
+    const Row rows[] = {
+        {"DISPCNT", REG_DISPCNT, 4, 0x10805, 0},
+        {"DISPCNT_SUB", REG_DISPCNT_SUB, 4, 0x10805, 0},
+        {"BG0CNT", REG_BG0CNT, 2, 0x1234, 0},
+        {"BG2PA_SUB", REG_BG2PA_SUB, 2, 0x100, 0},
+        {"BG3X", REG_BG3X, 4, 0x1234, 0},
+        {"BG3Y_SUB", REG_BG3Y_SUB, 4, 0x5678, 0},
+        {"WIN0H", REG_WIN0H, 2, 0x10F0, 0},
+        {"BLDALPHA_SUB", REG_BLDALPHA_SUB, 2, 0x0808, 0},
+        {"BLDY", REG_BLDY, 2, 0x10, 0},
+        {"MASTER_BRIGHT", REG_MASTER_BRIGHT, 2, 0x10, 0},
+        {"MASTER_BRIGHT_SUB", REG_MASTER_BRIGHT_SUB, 2, 0x10, 0},
+        {"DISP3DCNT", REG_DISP3DCNT, 2, 0x1, 0},
+        {"DISPCAPCNT", REG_DISPCAPCNT, 4, 0x10, 0},
+        {"DMA0SAD", REG_DMA0SAD, 4, 0x02000000, 0},
+        {"DMA1CNT", REG_DMA1CNT, 4, 0x1234, 0},
+        {"DMA3DAD", REG_DMA3DAD, 4, 0x06000000, 0},
+        {"DMA3FILL", REG_DMA3FILL, 4, 0xDEADBEEF, 0},
+        {"TM0CNT_L", REG_TM0CNT_L, 2, 0x1234, 0},
+        {"TM3CNT_H", REG_TM3CNT_H, 2, 0x3, 0},
+        {"VRAMCNT_A", REG_VRAMCNT_A, 1, 0x81, 0},
+        {"VRAMCNT_D", REG_VRAMCNT_D, 1, 0x99, 0},
+        {"VRAMCNT_E", REG_VRAMCNT_E, 1, 0x01, 0},
+        {"VRAMCNT_I", REG_VRAMCNT_I, 1, 0x03, 0},
+        {"WRAMCNT", REG_WRAMCNT, 1, 0x03, 0x03},
+        {"IME", REG_IME, 4, 1, 0},
+        {"IE", REG_IE, 4, IRQ_VBLANK, 0},
+        {"POWCNT1", REG_POWCNT1, 2, POWCNT1_LCD | POWCNT1_2D_A | POWCNT1_2D_B,
+         POWCNT1_LCD | POWCNT1_2D_A | POWCNT1_2D_B | POWCNT1_SWAP},
+    };
+    const auto write = [](const Row& row, u32 value) {
+        if (row.size == 1)
+            busWrite8(row.address, (u8)value);
+        else if (row.size == 2)
+            busWrite16(row.address, (u16)value);
+        else
+            busWrite32(row.address, value);
+    };
+    const auto read = [](const Row& row) -> u32 {
+        return row.size == 1   ? busRead8(row.address)
+               : row.size == 2 ? busRead16(row.address)
+                               : busRead32(row.address);
+    };
+    nullbackend::stop();
+    nullbackend::start(nullbackend::Options{});
+    for (const Row& row : rows) {
+        write(row, row.left);
+        ASSERT_EQ(read(row), row.left) << row.name << " could not be set before the reset";
+    }
+    resetIoRegisters();
+    for (const Row& row : rows)
+        EXPECT_EQ(read(row), row.reset) << row.name;
+    nullbackend::stop();
+    nullbackend::start(nullbackend::Options{});
 }
 
 // The null backend moves a bank by copying (model/vram_in_memory.cpp): the

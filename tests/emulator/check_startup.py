@@ -7,7 +7,9 @@ reads .bss and the TCMs whole and the registers, and at run (after prep)
 the registers prep sets. The registers are read at the addresses the
 hardware's documentation (GBATEK) gives them, not through
 platform/registers.h, so that an address wrong there shows here. Also at
-main: processor mode, stacks and the BIOS's interrupt handler.
+main: processor mode, stacks and the BIOS's interrupt handler; after prep,
+at the first interrupt it takes: IRQ mode on the IRQ stack in the
+data TCM.
 
 desmume's gdb stub reads IE (0x04000210) as 0 whatever it holds, so IE is
 read last, by a call of the program's own 32-bit load (busRead32) at that
@@ -55,6 +57,13 @@ AT_MAIN = [
      "$sp >= (unsigned)&__bss_end && $sp <= (unsigned)&__stack_sys_top", 1),
     ("the turning picture in the data TCM", "(unsigned)click1_img_bin", 0x0B000000),
 ]
+# (what, gdb expression, value as the BIOS enters the interrupt handler after
+# prep, having pushed r0-r3, r12 and lr below the top of the IRQ stack)
+IN_HANDLER = [
+    ("the handler runs in IRQ mode", "$cpsr & 0x1F", 0x12),
+    ("... on the IRQ stack in the data TCM (0x0B003F00 down)",
+     "$sp >= 0x0B003B00 && $sp < 0x0B003F00", 1),
+]
 # (what, gdb expression, value once prep is done)
 AFTER_PREP = [
     ("DISPCNT, engine A: mode 5, background 3", "*(unsigned*)0x04000000", 0x10805),
@@ -72,7 +81,10 @@ AFTER_PREP = [
      "(unsigned)splash_bounce_img_bin"),
     ("DMA3DAD: the sub screen", "*(unsigned*)0x040000D8", 0x06200000),
     ("DMA3CNT: the copy finished", "*(unsigned*)0x040000DC >> 31", 0),
-    ("IE: the vertical-blank interrupt alone", "busRead32(0x04000210)", 1),  # last: a call
+]
+# (what, gdb expression, value): read after everything else, by a call
+CALLED_LAST = [
+    ("IE: the vertical-blank interrupt alone", "busRead32(0x04000210)", 1),
 ]
 
 C_TYPE = {8: "unsigned char", 16: "unsigned short", 32: "unsigned"}
@@ -111,6 +123,11 @@ def commands(work):
         out.append(printed("prep", i, expression))
         if isinstance(want, str):
             out.append(printed("prepwant", i, want))
+    out += ["break handleInterrupt", "continue"]
+    for i, (_, expression, _) in enumerate(IN_HANDLER):
+        out.append(printed("irq", i, expression))
+    for i, (_, expression, _) in enumerate(CALLED_LAST):
+        out.append(printed("last", i, expression))
     return out
 
 
@@ -154,10 +171,13 @@ def check(args, tools):
                      for what, width, address, _, _, want in UNDONE], {})
     compare(emulator.read_values(out, "main"), AT_MAIN, {})
     compare(emulator.read_values(out, "prep"), AFTER_PREP, emulator.read_values(out, "prepwant"))
+    compare(emulator.read_values(out, "irq"), IN_HANDLER, {})
+    compare(emulator.read_values(out, "last"), CALLED_LAST, {})
     if problems:
         problems.append(f"see {args.work / 'gdb.log'}")
-    checked = len(FILLED) + len(UNDONE) + len(AT_MAIN) + len(AFTER_PREP)
-    return problems, f"all {checked} checks hold at main and after prep"
+    checked = len(FILLED) + len(UNDONE) + len(AT_MAIN) + len(AFTER_PREP) + len(IN_HANDLER)
+    checked += len(CALLED_LAST)
+    return problems, f"all {checked} checks hold at main, after prep and in the interrupt handler"
 
 
 if __name__ == "__main__":

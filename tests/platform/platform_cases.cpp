@@ -65,18 +65,33 @@ void backgroundCases(Recorder& check)
     check("bgInitSub on layer 1 gives no id",
           (u32)bgInitSub(1, BgType_Bmp16, BgSize_B16_256x256, 0, 0), (u32)-1);
 
+    check("bgInit on layer 4, past the extended backgrounds, gives no id",
+          (u32)bgInit(4, BgType_Bmp16, BgSize_B16_256x256, 0, 0), (u32)-1);
+    check("bgInitSub on layer -1 gives no id",
+          (u32)bgInitSub(-1, BgType_Bmp16, BgSize_B16_256x256, 0, 0), (u32)-1);
+    check("... and neither sets BG3CNT up", busRead16(REG_BG3CNT) | busRead16(REG_BG3CNT_SUB), 0);
+
+    // What an earlier set-up left: the set-up overwrites all of it.
     busWrite32(REG_BG3X, 0x1234);
+    busWrite32(REG_BG3Y, 0x5678);
     busWrite16(REG_BG3PB, 0x55);
+    busWrite16(REG_BG3PB_SUB, 0x55);
+    busWrite16(REG_BG3PC_SUB, 0x66);
+    busWrite32(REG_BG3X_SUB, 0x1234);
+    busWrite32(REG_BG3Y_SUB, 0x5678);
     check("bgInit returns 3 for main background 3",
           (u32)bgInit(3, BgType_Bmp16, BgSize_B16_256x256, 0, 0), 3);
     check("main BG3CNT: 256 x 256 direct-colour bitmap from base 0", busRead16(REG_BG3CNT),
           0x4084);
     check("main BG3PA and BG3PB: one pixel per pixel across", busRead32(REG_BG3PA), 0x100);
     check("main BG3PC and BG3PD: one pixel per pixel down", busRead32(REG_BG3PC), 0x1000000);
-    check("main BG3X: no scroll", busRead32(REG_BG3X), 0);
+    check("main BG3X and BG3Y: no scroll", busRead32(REG_BG3X) | busRead32(REG_BG3Y), 0);
     check("bgInitSub returns 7 for sub background 3",
           (u32)bgInitSub(3, BgType_Bmp16, BgSize_B16_256x256, 2, 0), 7);
     check("sub BG3CNT: the map base in bits 8-12", busRead16(REG_BG3CNT_SUB), 0x4284);
+    check("sub BG3PA and BG3PB: one pixel per pixel across", busRead32(REG_BG3PA_SUB), 0x100);
+    check("sub BG3PC and BG3PD: one pixel per pixel down", busRead32(REG_BG3PC_SUB), 0x1000000);
+    check("sub BG3X and BG3Y: no scroll", busRead32(REG_BG3X_SUB) | busRead32(REG_BG3Y_SUB), 0);
 
     check("bgInit takes background 2 too", (u32)bgInit(2, BgType_Bmp16, BgSize_B16_256x256, 31, 0),
           2);
