@@ -52,6 +52,8 @@ def main(argv):
         return 2
     inputs = {Path(p).resolve() for p in Path(argv[1]).read_text().split(";") if p}
     source = Path(argv[2]).resolve()
+    # The host build (which writes the inputs file) and the cross builds in it.
+    builds = {Path(argv[1]).resolve().parent} | {Path(f).resolve() for f in argv[3:]}
     missing, read = set(), 0
     for folder in argv[3:]:
         names = list(folderDependencies(ninja, folder))
@@ -61,9 +63,8 @@ def main(argv):
         for name in names:
             path = Path(name) if Path(name).is_absolute() else Path(folder, name)
             path = path.resolve()
-            if source not in path.parents or any(p.name.startswith("build") for p in path.parents
-                                                 if source in p.parents):
-                continue  # the toolchain's own headers, or a generated file
+            if source not in path.parents or any(b in path.parents for b in builds):
+                continue  # the toolchain's own headers, or a file the build made
             if not path.exists():
                 continue  # named by the dependency file of an object since removed
             read += 1
